@@ -1,0 +1,68 @@
+#include "key_queue.h"
+
+#include <array>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// A fixed ring, so that queueing a key never allocates.
+struct KeyQueue {
+  std::mutex mutex;
+  std::array<Key, keyQueueCapacity> ring{};
+  int oldest = 0;
+  int count = 0;
+  bool keyPressed = false;
+};
+
+KeyQueue& queue() {
+  static KeyQueue instance;
+  return instance;
+}
+
+}  // namespace
+
+void queueKey(Key key) {
+  KeyQueue& q = queue();
+  const std::lock_guard lock(q.mutex);
+  if (q.count == keyQueueCapacity) {
+    q.oldest = (q.oldest + 1) % keyQueueCapacity;
+    --q.count;
+  }
+  q.ring[static_cast<std::size_t>((q.oldest + q.count) % keyQueueCapacity)] = key;
+  ++q.count;
+  q.keyPressed = true;
+}
+
+Key takeKey() {
+  KeyQueue& q = queue();
+  const std::lock_guard lock(q.mutex);
+  q.keyPressed = false;
+  if (q.count == 0) {
+    return Key::None;
+  }
+  const Key key = q.ring[static_cast<std::size_t>(q.oldest)];
+  q.oldest = (q.oldest + 1) % keyQueueCapacity;
+  --q.count;
+  return key;
+}
+
+bool takeKeyPressed() {
+  KeyQueue& q = queue();
+  const std::lock_guard lock(q.mutex);
+  return std::exchange(q.keyPressed, false);
+}
+
+int queuedKeyCount() {
+  KeyQueue& q = queue();
+  const std::lock_guard lock(q.mutex);
+  return q.count;
+}
+
+void resetKeyQueue() {
+  KeyQueue& q = queue();
+  const std::lock_guard lock(q.mutex);
+  q.oldest = 0;
+  q.count = 0;
+  q.keyPressed = false;
+}

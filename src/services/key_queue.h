@@ -1,0 +1,16 @@
+#pragma once
+// The queue of keys between the window, which adds them, and the game, which takes them.
+
+#include "services.h"
+
+constexpr int keyQueueCapacity = 15;
+
+// Adds a key, dropping the oldest when the queue is full, and sets the key-pressed flag.
+void queueKey(Key key);
+// Removes the oldest key, None if there is none; clears the flag.
+Key takeKey();
+// Returns the key-pressed flag and clears it.
+bool takeKeyPressed();
+int queuedKeyCount();
+// Empty queue, flag clear; for the start of a test.
+void resetKeyQueue();

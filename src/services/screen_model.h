@@ -1,0 +1,92 @@
+#pragma once
+// The screen as plain pixels, shared by the game's thread, which draws, and the window's, which
+// shows what changed. Both go through the screen lock.
+
+#include <array>
+#include <bitset>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "services.h"
+
+// What a refresh pass hands its changes to; the window implements it, and so do the tests.
+class RefreshTarget {
+ public:
+  virtual ~RefreshTarget() = default;
+  // Rows firstRow .. firstRow + rowCount - 1, screenWidth pixels each, one after the other.
+  virtual void uploadRows(int firstRow, int rowCount, const Color* pixels) = 0;
+  // Called once after the uploads of a pass that uploaded anything.
+  virtual void present() = 0;
+  virtual void applyCaption(const std::string& caption) = 0;
+  // Window events are handled with the screen lock held, so none is taken while the game draws.
+  virtual void handleEvents() = 0;
+};
+
+class ScreenModel {
+ public:
+  static constexpr int cellSize = 8;
+  static constexpr int textRows = screenHeight / cellSize;
+  static constexpr int textColumns = screenWidth / cellSize;
+  static constexpr std::size_t captionLimit = 127;
+
+  struct Cursor {
+    int row = 1;
+    int column = 1;
+  };
+
+  // Drawing; the caller holds the lock (see DrawLock).
+  void clear();
+  void fillBox(int x1, int y1, int x2, int y2, Color color);
+  void drawSprite(int x, int y, const Sprite& sprite, DrawMode mode);
+  void printText(int row, int column, std::string_view text);
+  void setCaption(std::string_view text);
+  // Back to a black screen with every row to be shown, no caption and the cursor at the top.
+  void reset();
+
+  Color pixel(int x, int y) const { return pixels_[index(x, y)]; }
+  const std::string& caption() const { return caption_; }
+  Cursor cursor() const { return cursor_; }
+
+  // The game's side of the lock: held from lockScreen to unlockScreen.
+  void lockForGame();
+  void unlockForGame();
+  bool heldByGame() const { return heldByGame_; }
+
+  // One pass of the window: shows the rows changed since the last pass, applies a new caption and
+  // handles events, all under the lock. With wait false a lock held elsewhere skips the pass.
+  // Returns whether anything was uploaded.
+  bool refreshPass(RefreshTarget& target, bool wait);
+
+  std::mutex& mutex() { return mutex_; }
+
+ private:
+  static std::size_t index(int x, int y) {
+    return static_cast<std::size_t>(y) * screenWidth + static_cast<std::size_t>(x);
+  }
+  void markRows(int first, int last);
+  void paintGlyph(int row, int column, char c);
+  bool uploadChangedRows(RefreshTarget& target);
+
+  std::mutex mutex_;
+  bool heldByGame_ = false;  // touched only by the game's thread
+  std::array<Color, static_cast<std::size_t>(screenWidth) * screenHeight> pixels_{};
+  std::bitset<screenHeight> changedRows_;
+  std::string caption_;
+  bool captionChanged_ = false;
+  Cursor cursor_;
+};
+
+ScreenModel& theScreen();
+
+// Takes the screen lock for one drawing call unless the game already holds it.
+class DrawLock {
+ public:
+  DrawLock();
+  ~DrawLock();
+  DrawLock(const DrawLock&) = delete;
+  DrawLock& operator=(const DrawLock&) = delete;
+
+ private:
+  bool locked_;
+};

@@ -1,0 +1,146 @@
+// The services the game calls, on top of the screen model, the key queue and the platform.
+
+#include "services.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "bmp.h"
+#include "key_queue.h"
+#include "platform.h"
+#include "screen_model.h"
+
+namespace {
+
+Platform* installed = nullptr;
+
+std::mt19937& generator() {
+  static std::mt19937 engine;
+  return engine;
+}
+
+// The window's caption before a game sets its own: the executable's name without its extension.
+std::string programName() {
+  return std::filesystem::path(platform().executablePath()).stem().string();
+}
+
+}  // namespace
+
+void installPlatform(Platform& p) { installed = &p; }
+
+Platform& platform() {
+  assert(installed != nullptr && "installPlatform must come first");
+  return *installed;
+}
+
+bool openScreen(int /*width*/, int /*height*/, int /*bitsPerPixel*/, int /*pages*/,
+                bool /*fullScreen*/) {
+  const std::string caption = programName();
+  {
+    const DrawLock lock;
+    theScreen().reset();
+    theScreen().setCaption(caption);
+  }
+  std::string error;
+  if (!platform().openWindow(caption, error)) {
+    std::fprintf(stderr, "%s: cannot open the window: %s\n",
+                 caption.empty() ? "snake" : caption.c_str(), error.c_str());
+    endProgram(1);
+  }
+  return true;
+}
+
+void clearScreen() {
+  const DrawLock lock;
+  theScreen().clear();
+}
+
+void setCaption(std::string_view text) {
+  const DrawLock lock;
+  theScreen().setCaption(text);
+}
+
+void printAt(int row, int column, std::string_view text) {
+  const DrawLock lock;
+  theScreen().printText(row, column, text);
+}
+
+void lockScreen() { theScreen().lockForGame(); }
+
+void unlockScreen() {
+  // Everything drawn under the lock is already marked as changed, so the next refresh shows it.
+  theScreen().unlockForGame();
+}
+
+Sprite createImage(int width, int height) { return createImage(width, height, keyColor); }
+
+Sprite createImage([[maybe_unused]] int width, [[maybe_unused]] int height, Color fill) {
+  assert(width == spriteSize && height == spriteSize);
+  Sprite sprite;
+  sprite.pixels.fill(fill);
+  return sprite;
+}
+
+std::string exeDirectory() {
+  const std::string path = platform().executablePath();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void drawImage(int x, int y, const Sprite& sprite, DrawMode mode) {
+  const DrawLock lock;
+  theScreen().drawSprite(x, y, sprite, mode);
+}
+
+void fillBox(int x1, int y1, int x2, int y2, Color color) {
+  const DrawLock lock;
+  theScreen().fillBox(x1, y1, x2, y2, color);
+}
+
+bool loadBmp(const std::string& path, Sprite& sprite) {
+  return readBmpFile(path, sprite) == BmpResult::Ok;
+}
+
+Key readKey() { return takeKey(); }
+
+void waitForKeyPress() {
+  constexpr std::int32_t pollMs = 50;
+  while (!takeKeyPressed()) {
+    platform().sleepMs(pollMs);
+  }
+}
+
+void sleepMs(std::int32_t milliseconds) {
+  // A negative delay, which enough speed bonuses produce, means no pause at all.
+  if (milliseconds > 0) {
+    platform().sleepMs(milliseconds);
+  }
+}
+
+double secondsNow() { return platform().secondsNow(); }
+
+void reseed(double seed) {
+  constexpr double wrap = 4294967296.0;
+  double whole = std::isfinite(seed) ? std::fmod(std::trunc(seed), wrap) : 0.0;
+  if (whole < 0) {
+    whole += wrap;
+  }
+  generator().seed(static_cast<std::uint32_t>(whole));
+}
+
+double random01() { return static_cast<double>(generator()()) / 4294967296.0; }
+
+std::string decimalText(std::int32_t value) { return std::to_string(value); }
+
+void endProgram(int status) {
+  // The window thread takes the screen lock on every pass; it must be free for it to finish.
+  theScreen().unlockForGame();
+  platform().closeWindow();
+  platform().endProcess(status);
+  // GCC does not carry [[noreturn]] through a virtual call.
+  std::abort();
+}

@@ -1,0 +1,161 @@
+// The screen model: drawing on pixels, text cells, the caption and what a refresh pass shows.
+
+#include <gtest/gtest.h>
+
+#include "board.h"
+#include "fixture.h"
+#include "screen_model.h"
+
+namespace {
+
+int countPixels(Color color) {
+  int count = 0;
+  for (int y = 0; y < screenHeight; ++y) {
+    for (int x = 0; x < screenWidth; ++x) {
+      count += theScreen().pixel(x, y) == color ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+Sprite gradientSprite() {
+  Sprite sprite;
+  for (std::size_t i = 0; i < sprite.pixels.size(); ++i) {
+    sprite.pixels[i] = 0xFF000000u | static_cast<Color>(i * 0x030201u);
+  }
+  return sprite;
+}
+
+using ScreenTest = HeadlessTest;
+
+TEST_F(ScreenTest, FillBoxPaintsBothCornersIncludedAndClips) {
+  fillBox(8, 8, 15, 15, 0x123456);
+  EXPECT_EQ(countPixels(0x123456), 64);
+  EXPECT_EQ(theScreen().pixel(8, 8), 0x123456u);
+  EXPECT_EQ(theScreen().pixel(15, 15), 0x123456u);
+  EXPECT_EQ(theScreen().pixel(16, 15), black);
+
+  clearScreen();
+  fillBox(396, 396, 403, 403, 0x654321);  // only the 4 x 4 on the screen
+  EXPECT_EQ(countPixels(0x654321), 16);
+  fillBox(-8, -8, -1, -1, 0x111111);  // wholly off the screen
+  EXPECT_EQ(countPixels(0x111111), 0);
+}
+
+TEST_F(ScreenTest, DrawImageClipsAtTheEdges) {
+  struct Case {
+    int x, y, visiblePixels;
+  };
+  const Sprite sprite = createImage(8, 8, 0xABCDEF);
+  for (const Case c : {Case{396, 0, 32}, Case{-8, 0, 0}, Case{-4, -4, 16}, Case{392, 396, 32},
+                       Case{400, 0, 0}, Case{100, 100, 64}}) {
+    clearScreen();
+    drawImage(c.x, c.y, sprite, DrawMode::Copy);
+    EXPECT_EQ(countPixels(0xABCDEF), c.visiblePixels) << "at " << c.x << "," << c.y;
+  }
+  clearScreen();
+  drawImage(396, 0, gradientSprite(), DrawMode::Copy);
+  EXPECT_EQ(theScreen().pixel(396, 0), gradientSprite().at(0, 0));
+  EXPECT_EQ(theScreen().pixel(399, 7), gradientSprite().at(3, 7));
+}
+
+TEST_F(ScreenTest, CopyWritesTheKeyColourAndXorTwiceRestores) {
+  fillBox(0, 0, 399, 399, 0x00FF8800);
+  drawImage(40, 40, createImage(8, 8), DrawMode::Copy);
+  EXPECT_EQ(screenCell(40, 40), createImage(8, 8));
+
+  const Sprite before = screenCell(100, 100);
+  drawImage(100, 100, gradientSprite(), DrawMode::Xor);
+  EXPECT_EQ(theScreen().pixel(101, 100), 0x00FF8800u ^ gradientSprite().at(1, 0));
+  drawImage(100, 100, gradientSprite(), DrawMode::Xor);
+  EXPECT_EQ(screenCell(100, 100), before);
+}
+
+TEST_F(ScreenTest, PrintAtPaintsWholeCellsAndMovesTheCursorToTheNextRow) {
+  fillBox(0, 0, 399, 399, 0x336699);
+  printAt(3, 5, "Ab 1");
+  EXPECT_EQ(textAt(3, 5, 4), "Ab 1");
+  // The cell of the space is painted black, not left as it was.
+  EXPECT_EQ(screenCell(8 * 6, 8 * 2), createImage(8, 8, black));
+  EXPECT_EQ(theScreen().pixel(8 * 4 - 1, 8 * 2), 0x336699u);
+  EXPECT_EQ(theScreen().pixel(8 * 8, 8 * 2), 0x336699u);
+  EXPECT_EQ(theScreen().cursor().row, 4);
+  EXPECT_EQ(theScreen().cursor().column, 1);
+}
+
+TEST_F(ScreenTest, TextPastTheLastColumnOrRowIsDropped) {
+  printAt(50, 48, "abcdef");
+  EXPECT_EQ(textAt(50, 48, 3), "abc");
+  printAt(51, 1, "x");
+  printAt(0, 1, "x");
+  EXPECT_EQ(theScreen().cursor().row, 1);
+  printAt(1, -1, "xyz");
+  EXPECT_EQ(textAt(1, 1, 1), "z");
+}
+
+TEST_F(ScreenTest, CaptionKeepsTheFirst127Characters) {
+  const std::string longText(200, 'x');
+  setCaption(longText);
+  EXPECT_EQ(theScreen().caption(), longText.substr(0, 127));
+  setCaption("kurz");
+  EXPECT_EQ(theScreen().caption(), "kurz");
+}
+
+class CountingTarget final : public RefreshTarget {
+ public:
+  void uploadRows(int firstRow, int rowCount, const Color*) override {
+    uploads.push_back({firstRow, rowCount});
+  }
+  void present() override { ++presents; }
+  void applyCaption(const std::string& caption) override { captions.push_back(caption); }
+  void handleEvents() override { ++eventPasses; }
+
+  std::vector<std::pair<int, int>> uploads;
+  std::vector<std::string> captions;
+  int presents = 0;
+  int eventPasses = 0;
+};
+
+TEST_F(ScreenTest, RefreshUploadsOnlyTheRowsChangedSinceTheLastPass) {
+  CountingTarget target;
+  EXPECT_TRUE(theScreen().refreshPass(target, true));  // the reset screen shows once, whole
+  EXPECT_EQ(target.uploads, (std::vector<std::pair<int, int>>{{0, 400}}));
+
+  target = {};
+  EXPECT_FALSE(theScreen().refreshPass(target, true));
+  EXPECT_TRUE(target.uploads.empty());
+  EXPECT_EQ(target.presents, 0);
+  EXPECT_EQ(target.eventPasses, 1);  // events are handled on every pass
+
+  fillBox(10, 17, 10, 17, 0x010101);
+  drawImage(0, 100, createImage(8, 8), DrawMode::Copy);
+  EXPECT_TRUE(theScreen().refreshPass(target, true));
+  EXPECT_EQ(target.uploads, (std::vector<std::pair<int, int>>{{17, 1}, {100, 8}}));
+  EXPECT_EQ(target.presents, 1);
+}
+
+TEST_F(ScreenTest, NothingShowsWhileTheGameHoldsTheLock) {
+  CountingTarget target;
+  theScreen().refreshPass(target, true);
+  lockScreen();
+  lockScreen();  // a second take does nothing
+  fillBox(0, 0, 7, 7, 0x222222);
+  target = {};
+  EXPECT_FALSE(theScreen().refreshPass(target, false));
+  EXPECT_EQ(target.eventPasses, 0);  // window events wait too
+  unlockScreen();
+  unlockScreen();
+  EXPECT_TRUE(theScreen().refreshPass(target, false));
+  EXPECT_EQ(target.uploads, (std::vector<std::pair<int, int>>{{0, 8}}));
+}
+
+TEST_F(ScreenTest, CaptionReachesTheWindowAtTheNextPass) {
+  CountingTarget target;
+  setCaption("eins");
+  setCaption("zwei");
+  theScreen().refreshPass(target, true);
+  theScreen().refreshPass(target, true);
+  EXPECT_EQ(target.captions, std::vector<std::string>{"zwei"});
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// Keys, pauses, the clock, random numbers, decimal text and opening the window.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fixture.h"
+#include "key_queue.h"
+
+namespace {
+
+using ServicesTest = HeadlessTest;
+
+TEST(DecimalText, WritesPlainDigitsWithAMinusForNegatives) {
+  struct Case {
+    std::int32_t value;
+    const char* text;
+  };
+  for (const Case c : {Case{0, "0"}, Case{7, "7"}, Case{-7, "-7"}, Case{1234, "1234"},
+                       Case{INT32_MIN, "-2147483648"}, Case{INT32_MAX, "2147483647"}}) {
+    EXPECT_EQ(decimalText(c.value), c.text);
+  }
+}
+
+TEST_F(ServicesTest, SixteenPressesLeaveTheLastFifteen) {
+  const Key presses[] = {Key::Up, Key::Down, Key::Left, Key::Right, Key::F1, Key::Escape,
+                         Key::Enter, Key::Close, Key::Other, Key::Up, Key::Down, Key::Left,
+                         Key::Right, Key::F1, Key::Escape, Key::Enter};
+  for (const Key key : presses) {
+    queueKey(key);
+  }
+  for (std::size_t i = 1; i < std::size(presses); ++i) {
+    EXPECT_EQ(readKey(), presses[i]) << "key " << i;
+  }
+  EXPECT_EQ(readKey(), Key::None);
+}
+
+TEST_F(ServicesTest, WaitForKeyPressEndsOnlyOnAKeyQueuedSinceTheLastRead) {
+  queueKey(Key::Other);
+  EXPECT_EQ(readKey(), Key::Other);  // clears the flag
+  queueKey(Key::Up);
+  queueKey(Key::Down);
+  EXPECT_EQ(readKey(), Key::Up);  // clears it again, with Down still queued
+  platform.script({{500, Key::Enter}});
+  waitForKeyPress();
+  EXPECT_EQ(platform.nowMs(), 500);  // tested every 50 ms, and 500 is on that grid
+  // The wait removes nothing: both keys are still there, oldest first.
+  EXPECT_EQ(readKey(), Key::Down);
+  EXPECT_EQ(readKey(), Key::Enter);
+}
+
+TEST_F(ServicesTest, WaitForKeyPressReturnsAtOnceForAKeyAlreadyQueued) {
+  queueKey(Key::Close);
+  waitForKeyPress();
+  EXPECT_EQ(platform.nowMs(), 0);
+  EXPECT_EQ(readKey(), Key::Close);
+}
+
+TEST_F(ServicesTest, WaitForKeyPressTestsEveryFiftyMilliseconds) {
+  platform.script({{120, Key::Other}});
+  waitForKeyPress();
+  EXPECT_EQ(platform.nowMs(), 150);
+}
+
+TEST_F(ServicesTest, SleepPausesExactlyAndKeysDoNotCutItShort) {
+  platform.script({{5, Key::Close}});
+  sleepMs(120);
+  EXPECT_EQ(platform.nowMs(), 120);
+  EXPECT_EQ(readKey(), Key::Close);
+  sleepMs(0);
+  sleepMs(-30);
+  EXPECT_EQ(platform.nowMs(), 120);
+}
+
+TEST(Random, Random01IsTheStandardGeneratorOverTwoToThe32) {
+  // The standard fixes the 10,000th output of a default-seeded MT19937 at 4123659995.
+  reseed(5489);
+  double value = 0;
+  for (int i = 0; i < 10000; ++i) {
+    value = random01();
+    ASSERT_GE(value, 0.0);
+    ASSERT_LT(value, 1.0);
+  }
+  EXPECT_EQ(value, 4123659995.0 / 4294967296.0);
+}
+
+TEST(Random, ReseedKeepsOnlyTheWholeSeconds) {
+  const auto firstThree = [](double seed) {
+    reseed(seed);
+    return std::vector<double>{random01(), random01(), random01()};
+  };
+  EXPECT_EQ(firstThree(1234.01), firstThree(1234.99));
+  EXPECT_NE(firstThree(1234.99), firstThree(1235.0));
+  EXPECT_EQ(firstThree(4294967296.0 + 7), firstThree(7));  // modulo 2^32
+  std::mt19937 reference(1234);
+  reseed(1234.5);
+  EXPECT_EQ(random01(), static_cast<double>(reference()) / 4294967296.0);
+}
+
+TEST_F(ServicesTest, ClockFollowsTheVirtualTime) {
+  HeadlessPlatform late(77.25);
+  installPlatform(late);
+  EXPECT_DOUBLE_EQ(secondsNow(), 77.25);
+  sleepMs(1500);
+  EXPECT_DOUBLE_EQ(secondsNow(), 78.75);
+}
+
+TEST_F(ServicesTest, ExeDirectoryIsThePathBeforeTheLastSeparator) {
+  struct Case {
+    const char* path;
+    const char* directory;
+  };
+  for (const Case c : {Case{"/opt/game/snake", "/opt/game"}, Case{"/snake", ""},
+                       Case{"snake", ""}, Case{"", ""}}) {
+    platform.setExecutablePath(c.path);
+    EXPECT_EQ(exeDirectory(), c.directory) << c.path;
+  }
+}
+
+TEST_F(ServicesTest, OpenScreenShowsABlackScreenCaptionedWithTheProgramName) {
+  fillBox(0, 0, 399, 399, 0x445566);
+  platform.setExecutablePath("/usr/lib/games/snake.bin");
+  openScreen(400, 400, 32, 1, false);
+  EXPECT_TRUE(screenIsBlack());
+  EXPECT_EQ(platform.windowCaption(), "snake");
+}
+
+TEST_F(ServicesTest, AWindowThatCannotOpenEndsTheProgramWithStatusOne) {
+  platform.failOpen("no display");
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    openScreen(400, 400, 32, 1, false);
+  } catch (const ProgramEnded& ended) {
+    status = ended.status;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "snake: cannot open the window: no display\n");
+}
+
+}  // namespace
