@@ -7,11 +7,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <tuple>
 #include <vector>
+
+// Failures show the sprite as rows of colours rather than as raw bytes. Static, so that it
+// stays this file's own while argument-dependent lookup still finds it beside Sprite.
+static void PrintTo(const Sprite& sprite, std::ostream* out) {
+  const auto flags = out->flags();
+  for (int y = 0; y < spriteSize; ++y) {
+    *out << "\n ";
+    for (int x = 0; x < spriteSize; ++x) {
+      *out << ' ' << std::hex << std::setw(8) << std::setfill('0') << sprite.at(x, y);
+    }
+  }
+  out->flags(flags);
+}
 
 namespace {
 
@@ -125,7 +140,8 @@ Bytes patternRows(int bitsPerPixel, int width, int height) {
       const std::uint32_t value = patternValue(bitsPerPixel, x, y);
       const auto bit = static_cast<std::size_t>(x * bitsPerPixel);
       if (indexed(bitsPerPixel)) {
-        row[bit / 8] |= static_cast<std::uint8_t>(value << (8 - bitsPerPixel - bit % 8));
+        row[bit / 8] |= static_cast<std::uint8_t>(
+            value << (8 - static_cast<std::size_t>(bitsPerPixel) - bit % 8));
       } else {
         for (std::size_t i = 0; i < static_cast<std::size_t>(bitsPerPixel / 8); ++i) {
           row[bit / 8 + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -206,6 +222,10 @@ struct Shape {
   int height;
 };
 
+void PrintTo(const Shape& shape, std::ostream* out) {
+  *out << shape.width << " x " << shape.height;
+}
+
 class BmpKinds : public testing::TestWithParam<std::tuple<int, Shape>> {};
 
 std::string shapeName(const testing::TestParamInfo<BmpKinds::ParamType>& c) {
@@ -214,7 +234,7 @@ std::string shapeName(const testing::TestParamInfo<BmpKinds::ParamType>& c) {
          (shape.height < 0 ? "minus" : "") + std::to_string(std::abs(shape.height));
 }
 
-// Table rows carry their own names.
+// Table rows carry their own names, in test names and in failures.
 template <typename Row>
 std::string rowName(const testing::TestParamInfo<Row>& c) {
   return c.param.name;
@@ -303,6 +323,10 @@ struct Refusal {
   BmpResult result;
 };
 
+void PrintTo(const Refusal& row, std::ostream* out) {
+  *out << row.name;
+}
+
 class BmpRefused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(BmpRefused, LeavesTheSpriteUnchanged) {
@@ -367,6 +391,10 @@ struct Hostile {
   BmpResult result;
   bool rowsKept;  // whether the sprite shows the real picture, else it is unchanged
 };
+
+void PrintTo(const Hostile& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class BmpHostile : public testing::TestWithParam<Hostile> {};
 

@@ -1,0 +1,471 @@
+// A game's rules under the virtual clock: set-up, eating, the tick, and how games end.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "fixture.h"
+#include "key_queue.h"
+#include "screen_model.h"
+
+namespace {
+
+constexpr Position startPosition{startCell, startCell};
+constexpr Position farCorner{392, 392};
+
+// A start second whose first two placements put the food on the start cell.
+constexpr double foodOnStartCellSecond = 1521;
+
+class GameTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    openScreen(screenWidth, screenHeight, 32, 1, false);
+    sprites = assetSprites();
+  }
+
+  // A fresh game whose food lies out of the snake's way in the bottom-right corner.
+  GameState quietGame() {
+    GameState state = startGame();
+    state.food = farCorner;
+    return state;
+  }
+
+  static std::optional<GameEnd> tickWith(GameState& state, Key key) {
+    if (key != Key::None) {
+      queueKey(key);
+    }
+    return gameTick(state);
+  }
+
+  char cell(Position p) const { return cellLetter(sprites, p.x, p.y); }
+
+  SpriteSet sprites;
+};
+
+// Lays a snake on the board as the ticks leave it: slot 1 and slot 2 the head, then the body to
+// the tail in slot length + 1.
+void placeSnake(GameState& state, const std::vector<Position>& cells, Direction heading) {
+  state.length = static_cast<std::int32_t>(cells.size());
+  state.setSlot(1, cells.front());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    state.setSlot(static_cast<std::int32_t>(i) + 2, cells[i]);
+    drawImage(cells[i].x, cells[i].y, state.sprites.head, DrawMode::Copy);
+  }
+  state.heading = heading;
+}
+
+// ---- Set-up ----
+
+TEST_F(GameTest, StartGameDrawsTheHeadAndTheFoodOnAClearedBoard) {
+  fillBox(0, 0, 399, 399, 0x203040);
+  const GameState state = startGame();
+  EXPECT_EQ(state.length, 1);
+  EXPECT_EQ(state.tickDelay, 120);
+  EXPECT_EQ(state.score, 0);
+  EXPECT_EQ(state.heading, Direction::None);
+  EXPECT_EQ(state.slot(1), startPosition);
+  EXPECT_EQ(state.slot(2), (Position{0, 0}));
+  for (const Position& bonus : {state.bonus1, state.bonus2, state.bonus3}) {
+    EXPECT_EQ(bonus, (Position{absentX, absentX}));
+  }
+  EXPECT_EQ(theScreen().caption(), "0 Punkte    Laenge = 1");
+  EXPECT_EQ(state.sprites.head, sprites.head);
+  EXPECT_EQ(state.sprites.bonus3, sprites.bonus3);
+  EXPECT_EQ(state.sprites.blank, createImage(8, 8, black));
+
+  std::vector<std::string> expected(50, std::string(50, '.'));
+  expected[25][25] = 'H';
+  expected[static_cast<std::size_t>(state.food.y / 8)][static_cast<std::size_t>(state.food.x / 8)] =
+      'F';
+  EXPECT_EQ(board(sprites), expected);
+}
+
+TEST_F(GameTest, RandomCellsLieOnTheFortyEightInnerCells) {
+  reseed(42);
+  std::set<std::int32_t> seen;
+  for (int i = 0; i < 20000; ++i) {
+    seen.insert(randomCell());
+  }
+  EXPECT_EQ(seen.size(), 48u);
+  EXPECT_EQ(*seen.begin(), 16);
+  EXPECT_EQ(*seen.rbegin(), 392);
+  for (const std::int32_t v : seen) {
+    EXPECT_EQ(v % 8, 0);
+  }
+}
+
+TEST_F(GameTest, FoodOnTheStartCellIsXoredWithTheHeadAndEatenAtOnce) {
+  HeadlessPlatform early(foodOnStartCellSecond);
+  early.setExecutablePath(platform.executablePath());
+  installPlatform(early);
+  GameState state = startGame();
+  ASSERT_EQ(state.food, startPosition);
+  Sprite mixed = sprites.head;
+  for (std::size_t i = 0; i < mixed.pixels.size(); ++i) {
+    mixed.pixels[i] ^= sprites.food.pixels[i];
+  }
+  EXPECT_EQ(screenCell(200, 200), mixed);
+
+  // The first tick eats in the same clock second, so the food's first placement is the head's
+  // cell again: it is caught there, the cell is painted black and the food goes elsewhere.
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(state.length, 2);
+  EXPECT_EQ(early.nowMs(), 0);
+  EXPECT_EQ(cell(startPosition), '.');
+  EXPECT_NE(state.food, startPosition);
+
+  // Two ticks without an arrow and the unmoved head's copies meet the body test.
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  queueKey(Key::Other);  // ends the message's wait
+  EXPECT_EQ(tickWith(state, Key::None), GameEnd::GameOver);
+  installPlatform(platform);
+}
+
+TEST_F(GameTest, MissingSpriteFilesShowAsMagentaSquares) {
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / "snake-test-no-sprites";
+  std::filesystem::create_directories(empty);
+  platform.setExecutablePath((empty / "snake").string());
+  GameState state = quietGame();
+  EXPECT_EQ(state.sprites.head, createImage(8, 8));
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(cell(startPosition), 'M');
+  EXPECT_EQ(cell(farCorner), 'M');
+}
+
+TEST_F(GameTest, EveryGameRereadsTheSpriteFiles) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "snake-test-reread";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp"}) {
+    std::filesystem::copy_file(assetsDirectory() + "/" + name, dir / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  platform.setExecutablePath((dir / "snake").string());
+  EXPECT_EQ(startGame().sprites.head, sprites.head);
+  std::filesystem::copy_file(dir / "Futter.bmp", dir / "Schlange.bmp",
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(startGame().sprites.head, sprites.food);
+}
+
+// ---- Eating ----
+
+TEST_F(GameTest, FoodIsWorthTwentyThirdsOfTheNewLengthAndSpeedsTheGameUp) {
+  GameState state = quietGame();
+  const std::int32_t scores[] = {13, 33, 60};
+  for (const std::int32_t score : scores) {
+    eatingTick(state);
+    EXPECT_EQ(state.score, score);
+  }
+  EXPECT_EQ(state.length, 4);
+  EXPECT_EQ(state.tickDelay, 117);
+  EXPECT_EQ(theScreen().caption(), "60 Punkte    Laenge = 4");
+
+  struct Case {
+    std::int32_t newLength, worth;
+  };
+  for (const Case c : {Case{2, 13}, Case{3, 20}, Case{4, 27}, Case{5, 33}, Case{6, 40}}) {
+    state.length = c.newLength - 1;
+    state.score = 0;
+    eatingTick(state);
+    EXPECT_EQ(state.score, c.worth) << "growing to " << c.newLength;
+  }
+}
+
+TEST_F(GameTest, FoodLowersTheDelayNoFurtherThanTenMilliseconds) {
+  GameState state = quietGame();
+  for (const auto& [before, after] : {std::pair{120, 119}, std::pair{11, 10}, std::pair{10, 10},
+                                      std::pair{-4, -4}}) {
+    state.tickDelay = before;
+    eatingTick(state);
+    EXPECT_EQ(state.tickDelay, after);
+  }
+}
+
+TEST_F(GameTest, GrowthLeavesTheTailInPlaceForOneTick) {
+  GameState state = quietGame();
+  const Position tail{184, 200};
+  placeSnake(state, {{192, 200}, tail}, Direction::Right);
+  state.setSlot(1, {200, 200});  // the head has just moved onto the food's cell
+  state.food = {200, 200};
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);  // eats
+  ASSERT_EQ(state.length, 3);
+  state.food = farCorner;
+  fillBox(0, 0, 7, 7, 0x777777);
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  // The slot past the old tail was never written: the erase hits (0, 0), not the tail.
+  EXPECT_EQ(cell({0, 0}), '.');
+  EXPECT_EQ(cell(tail), 'H');
+  EXPECT_EQ(cell({208, 200}), 'H');
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(cell(tail), '.');
+}
+
+TEST_F(GameTest, EatingTicksInOneClockSecondReplayTheSameNumbers) {
+  GameState state = quietGame();
+  state.food = state.slot(1);
+  eatingTick(state);
+  const GameState first = state;
+
+  // Move the head onto the food's cell within the same second: the replayed first placement is
+  // the head's cell, caught at slot 1, painted black and placed anew.
+  state.setSlot(1, first.food);
+  drawImage(first.food.x, first.food.y, sprites.head, DrawMode::Copy);
+  eatingTick(state);
+  EXPECT_EQ(state.bonus1.x > 0, first.bonus1.x > 0);
+  EXPECT_EQ(state.bonus2.x > 0, first.bonus2.x > 0);
+  EXPECT_EQ(state.bonus3.x > 0, first.bonus3.x > 0);
+  EXPECT_NE(state.food, first.food);
+  EXPECT_EQ(cell(first.food), '.');
+}
+
+TEST_F(GameTest, FoodPlacedOnTheBodyIsPlacedAnewAndItsCellPaintedBlack) {
+  GameState state = quietGame();
+  const std::int64_t second = platform.nowMs();
+  eatingTick(state);
+  const Position firstFood = state.food;
+  ASSERT_EQ(platform.nowMs(), second);
+
+  // The same second again, with the body lying over that placement at slot 3.
+  GameState replay = quietGame();
+  placeSnake(replay, {{firstFood.x == 16 ? 24 : firstFood.x - 8, firstFood.y}, firstFood},
+             Direction::Left);
+  eatingTick(replay);
+  EXPECT_NE(replay.food, firstFood);
+  EXPECT_EQ(cell(firstFood), '.');
+  EXPECT_EQ(replay.slot(3), firstFood);  // still part of the body, only no longer drawn
+}
+
+TEST_F(GameTest, BonusesOnTheBoardVanishAtTheNextFood) {
+  GameState state = quietGame();
+  state.bonus1 = {40, 48};
+  state.bonus2 = {56, 64};
+  state.bonus3 = {72, 80};
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  ASSERT_EQ(cell(state.bonus1), '1');
+  ASSERT_EQ(cell(state.bonus2), '2');
+  ASSERT_EQ(cell(state.bonus3), '3');
+  state.food = state.slot(1);
+  eatingTick(state);
+  for (const Position old : {Position{40, 48}, Position{56, 64}, Position{72, 80}}) {
+    EXPECT_EQ(cell(old), '.');
+  }
+  // This second rolls no new bonus; a withdrawn bonus keeps its old y.
+  EXPECT_EQ(state.bonus1, (Position{absentX, 48}));
+  EXPECT_EQ(state.bonus2, (Position{absentX, 64}));
+  EXPECT_EQ(state.bonus3, (Position{absentX, 80}));
+}
+
+TEST_F(GameTest, TheSnakeStopsGrowingWhereTheBodySlotsEnd) {
+  GameState state = quietGame();
+  state.length = bodySlots - 3;
+  state.heading = Direction::Right;
+  for (int meal = 0; meal < 4; ++meal) {
+    const std::int32_t scoreBefore = state.score;
+    state.food = state.slot(1);
+    EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+    EXPECT_GT(state.score, scoreBefore);
+    EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  }
+  EXPECT_EQ(state.length, bodySlots - 1);
+  EXPECT_EQ(state.bodyY[0], 0);  // nothing written past the last x slot
+  EXPECT_EQ(theScreen().caption().substr(theScreen().caption().find('=')), "= 9998");
+}
+
+// ---- Bonuses ----
+
+TEST_F(GameTest, BonusThreeSlowsTheGameDownByFiveMilliseconds) {
+  GameState state = quietGame();
+  state.bonus3 = startPosition;
+  const std::int64_t before = platform.nowMs();
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(state.tickDelay, 125);
+  EXPECT_EQ(platform.nowMs() - before, 125);
+  EXPECT_EQ(state.bonus3, (Position{absentX, absentX}));
+  EXPECT_EQ(state.score, 0);
+}
+
+TEST_F(GameTest, BonusesOneAndTwoPayWithinTheirBounds) {
+  for (const std::uint32_t seed : {1u, 77u, 4242u, 99999u}) {
+    GameState state = quietGame();
+    state.length = 10;
+    state.score = 1000;
+    state.bonus1 = startPosition;
+    state.bonus2 = startPosition;  // two bonuses on one cell are both collected
+    reseed(seed);
+    EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+    EXPECT_EQ(state.tickDelay, 118);
+    EXPECT_GE(state.score, 1000 + 100 * 10) << seed;
+    EXPECT_LE(state.score, 1000 + 300 * 10 + 5 * 10) << seed;
+    EXPECT_EQ(state.bonus1, (Position{absentX, absentX}));
+    EXPECT_EQ(state.bonus2, (Position{absentX, absentX}));
+    EXPECT_EQ(theScreen().caption(), decimalText(state.score) + " Punkte    Laenge = 10");
+  }
+}
+
+TEST_F(GameTest, BonusSumsHalfwayBetweenTwoIntegersGoToTheEvenOne) {
+  struct Case {
+    std::uint32_t seed;  // its first output lands the sum exactly on a half
+    bool bonusOne;
+    std::int32_t score;  // from 46612.5 and 707.5
+  };
+  for (const Case c : {Case{280681, true, 46612}, Case{6048489, false, 708}}) {
+    GameState state = quietGame();
+    state.length = 256;
+    (c.bonusOne ? state.bonus1 : state.bonus2) = startPosition;
+    reseed(c.seed);
+    EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+    EXPECT_EQ(state.score, c.score);
+  }
+}
+
+TEST_F(GameTest, BonusOneCanDriveTheDelayBelowZeroAndTicksThenTakeNoPause) {
+  GameState state = quietGame();
+  state.tickDelay = 1;
+  state.bonus1 = startPosition;
+  const std::int64_t before = platform.nowMs();
+  EXPECT_EQ(tickWith(state, Key::Up), std::nullopt);
+  EXPECT_EQ(state.tickDelay, -1);
+  EXPECT_EQ(platform.nowMs(), before);
+  EXPECT_EQ(state.slot(1), (Position{200, 192}));
+}
+
+TEST_F(GameTest, ABonusUnderTheFoodIsHiddenAndTheHeadIsDrawnLast) {
+  GameState state = quietGame();
+  state.bonus2 = farCorner;
+  state.bonus1 = {16, 16};
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(cell(farCorner), 'F');
+  EXPECT_EQ(cell({16, 16}), '1');
+  EXPECT_EQ(cell(startPosition), 'H');
+}
+
+// ---- Movement ----
+
+TEST_F(GameTest, TheSnakeStandsStillUntilTheFirstArrowThenMovesACellPerTick) {
+  GameState state = quietGame();
+  fillBox(0, 0, 7, 7, 0x777777);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(tickWith(state, i == 0 ? Key::Other : Key::None), std::nullopt);
+    EXPECT_EQ(state.slot(1), startPosition);
+    EXPECT_EQ(cell(startPosition), 'H');
+  }
+  // The first tick erased slot 2, which still held (0, 0).
+  EXPECT_EQ(cell({0, 0}), '.');
+  EXPECT_EQ(platform.nowMs(), 5 * 120);
+
+  EXPECT_EQ(tickWith(state, Key::Right), std::nullopt);
+  EXPECT_EQ(state.slot(1), (Position{208, 200}));
+  EXPECT_EQ(cell({208, 200}), 'H');
+  EXPECT_EQ(cell(startPosition), '.');  // a snake of length 1 leaves nothing behind
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(state.slot(1), (Position{216, 200}));
+}
+
+TEST_F(GameTest, OnlyTheFirstKeyOfATickActsAndReversalsAreRefused) {
+  struct Case {
+    Direction heading;
+    std::vector<Key> keys;
+    Direction after;
+  };
+  const Case cases[] = {
+      {Direction::Right, {Key::Left}, Direction::Right},
+      {Direction::Left, {Key::Right}, Direction::Left},
+      {Direction::Up, {Key::Down}, Direction::Up},
+      {Direction::Down, {Key::Up}, Direction::Down},
+      {Direction::Right, {Key::Up}, Direction::Up},
+      {Direction::Up, {Key::Up}, Direction::Up},
+      {Direction::Right, {Key::Other, Key::Up}, Direction::Right},
+      {Direction::Right, {Key::Up, Key::Left}, Direction::Up},
+      {Direction::Right, {Key::Down, Key::Escape}, Direction::Down},
+      {Direction::None, {Key::Left}, Direction::Left},
+  };
+  for (const Case& c : cases) {
+    GameState state = quietGame();
+    state.heading = c.heading;
+    for (const Key key : c.keys) {
+      queueKey(key);
+    }
+    EXPECT_EQ(gameTick(state), std::nullopt);
+    EXPECT_EQ(state.heading, c.after);
+    EXPECT_EQ(queuedKeyCount(), 0);
+  }
+}
+
+TEST_F(GameTest, LeftThenUpInTwoTicksTurnsTheSnakeNormally) {
+  GameState state = quietGame();
+  state.heading = Direction::Down;
+  EXPECT_EQ(tickWith(state, Key::Left), std::nullopt);
+  EXPECT_EQ(tickWith(state, Key::Up), std::nullopt);
+  EXPECT_EQ(state.slot(1), (Position{192, 192}));
+}
+
+TEST_F(GameTest, TheWallsLieTwentyFiveCellsUpAndLeftAndTwentyFourDownAndRight) {
+  struct Case {
+    Key key;
+    int safeMoves;
+  };
+  for (const Case c : {Case{Key::Up, 25}, Case{Key::Left, 25}, Case{Key::Down, 24},
+                       Case{Key::Right, 24}}) {
+    GameState state = quietGame();
+    int moves = 0;
+    std::optional<GameEnd> end = tickWith(state, c.key);
+    while (!end) {
+      ++moves;
+      end = tickWith(state, Key::None);
+    }
+    EXPECT_EQ(*end, GameEnd::WallHit);
+    EXPECT_EQ(moves, c.safeMoves);
+  }
+}
+
+// ---- Pause and the ends of a game ----
+
+TEST_F(GameTest, EnterPausesAndTheResumingKeyActsInTheNextTick) {
+  GameState state = quietGame();
+  state.heading = Direction::Right;
+  const std::int64_t before = platform.nowMs();
+  platform.script({{before + 1000, Key::Up}});
+  EXPECT_EQ(tickWith(state, Key::Enter), std::nullopt);
+  EXPECT_EQ(state.slot(1), startPosition);  // the pausing tick moves nothing
+  // The wait tests for a key every 50 ms from the end of the tick's 120 ms pause.
+  EXPECT_EQ(platform.nowMs(), before + 1020);
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(state.slot(1), (Position{200, 192}));
+}
+
+TEST_F(GameTest, ASnakeOfFourCirclesASquareForEverAndOneOfFiveRunsIntoItself) {
+  // The square's cells clockwise, with the keys that lead into each.
+  const Position square[] = {{200, 200}, {208, 200}, {208, 208}, {200, 208}};
+  const Key into[] = {Key::Up, Key::Right, Key::Down, Key::Left};
+
+  GameState four = quietGame();
+  placeSnake(four, {square[0], square[3], square[2], square[1]}, Direction::Up);
+  for (int tick = 1; tick <= 400; ++tick) {
+    ASSERT_EQ(tickWith(four, into[tick % 4]), std::nullopt) << "tick " << tick;
+  }
+  EXPECT_EQ(four.slot(1), square[0]);
+
+  GameState five = quietGame();
+  placeSnake(five, {square[0], square[3], square[2], square[1], {216, 200}}, Direction::Up);
+  five.score = 123;
+  platform.script({{platform.nowMs() + 500, Key::F1}});
+  EXPECT_EQ(tickWith(five, Key::Right), GameEnd::GameOver);
+  // The message waited for the key, then the board was cleared; the key is the menu's.
+  EXPECT_TRUE(screenIsBlack());
+  EXPECT_EQ(readKey(), Key::F1);
+}
+
+TEST_F(GameTest, GameOverShowsTheMessageAndThePointsWhileItWaits) {
+  GameState state = quietGame();
+  placeSnake(state, {{200, 200}, {200, 208}, {208, 208}, {208, 200}, {216, 200}}, Direction::Up);
+  state.score = 4711;
+  platform.stopAt(platform.nowMs() + 2000);
+  EXPECT_THROW(tickWith(state, Key::Right), StopRun);
+  EXPECT_EQ(textAt(25, 20, 10), "Game Over!");
+  EXPECT_EQ(textAt(26, 20, 13), "4711 Punkte! ");
+}
+
+}  // namespace
