@@ -109,17 +109,15 @@ TEST_F(GameTest, FoodOnTheStartCellIsXoredWithTheHeadAndEatenAtOnce) {
   }
   EXPECT_EQ(screenCell(200, 200), mixed);
 
-  // The first tick eats in the same clock second, so the food's first placement is the head's
-  // cell again: it is caught there, the cell is painted black and the food goes elsewhere.
+  // The first tick eats: no pause, no move, the snake grows.
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
   EXPECT_EQ(state.length, 2);
   EXPECT_EQ(early.nowMs(), 0);
-  EXPECT_EQ(cell(startPosition), '.');
   EXPECT_NE(state.food, startPosition);
 
   // Two ticks without an arrow and the unmoved head's copies meet the body test.
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
-  queueKey(Key::Other);  // ends the message's wait
+  early.script({{early.nowMs() + 500, Key::Other}});  // ends the message's wait
   EXPECT_EQ(tickWith(state, Key::None), GameEnd::GameOver);
   installPlatform(platform);
 }

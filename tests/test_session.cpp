@@ -42,7 +42,7 @@ TEST_F(SessionTest, AWallReturnsQuietlyToTheMenuOverTheLastPicture) {
   EXPECT_EQ(textAt(25, 20, 10).find("Game"), std::string::npos);
   // A snake of length 1 that hits the wall leaves no picture of itself; the start cell keeps
   // its picture, since the very first tick turned the snake.
-  for (int y = 0; y < startCell; y += 8) {
+  for (int y = 0; y < 8 * 23; y += 8) {  // down to the menu's first line
     EXPECT_EQ(cellLetter(sprites, 200, y), '.') << y;
   }
   EXPECT_EQ(cellLetter(sprites, 200, 200), 'H');

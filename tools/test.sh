@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what the tests need, then builds and runs everything: the suite in a release build with
+# warnings as errors, again under AddressSanitizer + UndefinedBehaviorSanitizer and under
+# ThreadSanitizer, a short fuzz run of the BMP decoder, one brief pass of every benchmark, and the
+# style checks. Ends with the release suite's own summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev googletest libgtest-dev \
+  libbenchmark-dev clang libclang-rt-14-dev clang-format xvfb xdotool x11-utils python3 \
+  python3-xlib
+jobs=$(nproc)
+export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
+
+stage() { printf '\n==== %s\n' "$*"; }
+
+stage "style: SDL stays in its one file; sources follow .clang-format"
+if grep -rln 'SDL' src --include='*.cpp' --include='*.h' | grep -v '^src/services/platform_sdl\.cpp$'; then
+  echo "SDL is named outside src/services/platform_sdl.cpp" >&2
+  exit 1
+fi
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSNAKE_SANITIZE=ON -DSNAKE_WERROR=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir build-asan -j "$jobs" \
+  --output-on-failure
+
+stage "ThreadSanitizer"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNAKE_TSAN=ON -DSNAKE_WERROR=ON >/dev/null
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan -j "$jobs" \
+  --output-on-failure
+
+stage "fuzzing the BMP decoder for 60 s"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNAKE_FUZZ=ON \
+  -DSNAKE_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz_bmp
+mkdir -p build-fuzz/corpus
+build-fuzz/fuzz/fuzz_bmp -max_total_time=60 -print_final_stats=1 -dict=fuzz/bmp.dict \
+  build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 12
+
+stage "release build, benchmarks once, and the whole suite"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSNAKE_TESTS=ON -DSNAKE_BENCH=ON \
+  -DSNAKE_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+if [[ -x build/bench/micro_bench ]]; then
+  build/bench/micro_bench --benchmark_min_time=0.01 >/dev/null
+fi
+ctest --test-dir build -j "$jobs" --output-on-failure
