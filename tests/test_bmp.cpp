@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <span>
 #include <string>
 #include <tuple>
@@ -501,10 +502,11 @@ TEST(BmpDecode, EveryPrefixKeepsExactlyTheCompleteRows) {
 class BmpFile : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::temp_directory_path() /
-          (std::string("snake_bmp_") + test->test_suite_name() + "_" + test->name());
-    std::filesystem::create_directories(dir);
+    // A fresh directory of its own: test runs from several build trees may share the machine.
+    std::random_device random;
+    do {
+      dir = std::filesystem::temp_directory_path() / ("snake_bmp_" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(dir));
   }
   void TearDown() override {
     std::error_code ignored;

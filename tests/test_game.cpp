@@ -174,8 +174,8 @@ TEST_F(GameTest, FoodIsWorthTwentyThirdsOfTheNewLengthAndSpeedsTheGameUp) {
 
 TEST_F(GameTest, FoodLowersTheDelayNoFurtherThanTenMilliseconds) {
   GameState state = quietGame();
-  for (const auto& [before, after] : {std::pair{120, 119}, std::pair{11, 10}, std::pair{10, 10},
-                                      std::pair{-4, -4}}) {
+  for (const auto& [before, after] :
+       {std::pair{120, 119}, std::pair{11, 10}, std::pair{10, 10}, std::pair{-4, -4}}) {
     state.tickDelay = before;
     eatingTick(state);
     EXPECT_EQ(state.tickDelay, after);
@@ -405,8 +405,8 @@ TEST_F(GameTest, TheWallsLieTwentyFiveCellsUpAndLeftAndTwentyFourDownAndRight) {
     Key key;
     int safeMoves;
   };
-  for (const Case c : {Case{Key::Up, 25}, Case{Key::Left, 25}, Case{Key::Down, 24},
-                       Case{Key::Right, 24}}) {
+  for (const Case c :
+       {Case{Key::Up, 25}, Case{Key::Left, 25}, Case{Key::Down, 24}, Case{Key::Right, 24}}) {
     GameState state = quietGame();
     int moves = 0;
     std::optional<GameEnd> end = tickWith(state, c.key);

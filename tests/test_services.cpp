@@ -23,9 +23,9 @@ TEST(DecimalText, WritesPlainDigitsWithAMinusForNegatives) {
 }
 
 TEST_F(ServicesTest, SixteenPressesLeaveTheLastFifteen) {
-  const Key presses[] = {Key::Up, Key::Down, Key::Left, Key::Right, Key::F1, Key::Escape,
-                         Key::Enter, Key::Close, Key::Other, Key::Up, Key::Down, Key::Left,
-                         Key::Right, Key::F1, Key::Escape, Key::Enter};
+  const Key presses[] = {Key::Up,    Key::Down,  Key::Left,   Key::Right, Key::F1,   Key::Escape,
+                         Key::Enter, Key::Close, Key::Other,  Key::Up,    Key::Down, Key::Left,
+                         Key::Right, Key::F1,    Key::Escape, Key::Enter};
   for (const Key key : presses) {
     queueKey(key);
   }
@@ -110,8 +110,8 @@ TEST_F(ServicesTest, ExeDirectoryIsThePathBeforeTheLastSeparator) {
     const char* path;
     const char* directory;
   };
-  for (const Case c : {Case{"/opt/game/snake", "/opt/game"}, Case{"/snake", ""},
-                       Case{"snake", ""}, Case{"", ""}}) {
+  for (const Case c : {Case{"/opt/game/snake", "/opt/game"}, Case{"/snake", ""}, Case{"snake", ""},
+                       Case{"", ""}}) {
     platform.setExecutablePath(c.path);
     EXPECT_EQ(exeDirectory(), c.directory) << c.path;
   }

@@ -17,7 +17,8 @@ class SessionTest : public HeadlessTest {
   }
 
   bool menuShown() const {
-    return textAt(24, 13, 24) == "F1 = Neues Spiel starten" && textAt(25, 18, 13) == "Esc = Beenden";
+    return textAt(24, 13, 24) == "F1 = Neues Spiel starten" &&
+           textAt(25, 18, 13) == "Esc = Beenden";
   }
 
   SpriteSet sprites;

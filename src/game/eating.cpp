@@ -10,7 +10,9 @@ constexpr std::int32_t minimumDelayMs = 10;
 // everything else about eating goes on as usual.
 constexpr std::int32_t maximumLength = bodySlots - 1;
 
-bool isPresent(const Position& bonus) { return bonus.x > 0; }
+bool isPresent(const Position& bonus) {
+  return bonus.x > 0;
+}
 
 Position randomPosition() {
   Position p;

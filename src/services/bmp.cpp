@@ -181,7 +181,7 @@ BmpResult decodeBmp(Bytes bytes, Sprite& sprite) {
 }
 
 BmpResult readBmpFile(const std::string& path, Sprite& sprite) {
-  // Only the allocation below can throw; a loader that cannot get memory simply did not load.
+  // Only allocations can throw here; a loader that cannot get memory simply did not load.
   try {
     std::error_code error;
     // A directory, a device or a pipe with the sprite's name is no picture; a pipe could even

@@ -1,6 +1,8 @@
 #include "key_queue.h"
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -9,6 +11,7 @@ namespace {
 // A fixed ring, so that queueing a key never allocates.
 struct KeyQueue {
   std::mutex mutex;
+  std::condition_variable queued;
   std::array<Key, keyQueueCapacity> ring{};
   int oldest = 0;
   int count = 0;
@@ -32,6 +35,7 @@ void queueKey(Key key) {
   q.ring[static_cast<std::size_t>((q.oldest + q.count) % keyQueueCapacity)] = key;
   ++q.count;
   q.keyPressed = true;
+  q.queued.notify_all();
 }
 
 Key takeKey() {
@@ -57,6 +61,12 @@ int queuedKeyCount() {
   KeyQueue& q = queue();
   const std::lock_guard lock(q.mutex);
   return q.count;
+}
+
+void waitUntilKeyQueued(int timeoutMs) {
+  KeyQueue& q = queue();
+  std::unique_lock lock(q.mutex);
+  q.queued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&q] { return q.count > 0; });
 }
 
 void resetKeyQueue() {

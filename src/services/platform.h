@@ -18,6 +18,8 @@ class Platform {
   virtual double secondsNow() = 0;
   // Pauses the calling thread; milliseconds is always positive.
   virtual void sleepMs(std::int32_t milliseconds) = 0;
+  // Returns once a key may have been queued; waking without one is allowed.
+  virtual void waitForKeyQueued() = 0;
   // The executable's full path, links resolved; empty if unknown.
   virtual std::string executablePath() = 0;
   [[noreturn]] virtual void endProcess(int status) = 0;

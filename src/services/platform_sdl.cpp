@@ -109,13 +109,18 @@ class SdlWindow final : public Platform, private RefreshTarget {
 
   double secondsNow() override {
     using Seconds = std::chrono::duration<double>;
-    return std::chrono::duration_cast<Seconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
 
   void sleepMs(std::int32_t milliseconds) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+
+  void waitForKeyQueued() override {
+    // The timeout only bounds a wait; a queued key wakes it at once.
+    constexpr int longestWaitMs = 1000;
+    waitUntilKeyQueued(longestWaitMs);
   }
 
   std::string executablePath() override {
@@ -136,9 +141,10 @@ class SdlWindow final : public Platform, private RefreshTarget {
     }
     while (!stop_) {
       theScreen().refreshPass(*this, true);
-      // Wakes early for window events, so keys reach the queue at once; otherwise about every
-      // 10 ms. A pass with nothing changed uploads and presents nothing.
-      SDL_WaitEventTimeout(nullptr, passIntervalMs);
+      // A plain sleep, then one read of the display's events per pass: waiting in SDL for events
+      // instead reads the display several times per wake and costs half as much again while
+      // idle. A pass with nothing changed uploads and presents nothing.
+      std::this_thread::sleep_for(std::chrono::milliseconds(passIntervalMs));
     }
     SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -167,6 +173,7 @@ class SdlWindow final : public Platform, private RefreshTarget {
     if (window_ == nullptr) {
       return std::string("SDL could not create the window: ") + SDL_GetError();
     }
+    pendingRects_.reserve(screenHeight);
     if (SDL_GetWindowSurface(window_) == nullptr) {
       return std::string("SDL gave the window no surface: ") + SDL_GetError();
     }
@@ -208,7 +215,8 @@ class SdlWindow final : public Platform, private RefreshTarget {
 
   void handleEvents() override {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
       handleEvent(event);
     }
   }
@@ -217,8 +225,8 @@ class SdlWindow final : public Platform, private RefreshTarget {
     switch (event.type) {
       case SDL_KEYDOWN:
         // Auto-repeat arrives as further presses and queues the key again.
-        if (const std::optional<Key> key =
-                translateKey(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod)) {
+        if (const std::optional<Key> key = translateKey(
+                event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod)) {
           queueKey(*key);
         }
         break;

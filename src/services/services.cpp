@@ -30,7 +30,9 @@ std::string programName() {
 
 }  // namespace
 
-void installPlatform(Platform& p) { installed = &p; }
+void installPlatform(Platform& p) {
+  installed = &p;
+}
 
 Platform& platform() {
   assert(installed != nullptr && "installPlatform must come first");
@@ -69,14 +71,18 @@ void printAt(int row, int column, std::string_view text) {
   theScreen().printText(row, column, text);
 }
 
-void lockScreen() { theScreen().lockForGame(); }
+void lockScreen() {
+  theScreen().lockForGame();
+}
 
 void unlockScreen() {
   // Everything drawn under the lock is already marked as changed, so the next refresh shows it.
   theScreen().unlockForGame();
 }
 
-Sprite createImage(int width, int height) { return createImage(width, height, keyColor); }
+Sprite createImage(int width, int height) {
+  return createImage(width, height, keyColor);
+}
 
 Sprite createImage([[maybe_unused]] int width, [[maybe_unused]] int height, Color fill) {
   assert(width == spriteSize && height == spriteSize);
@@ -105,7 +111,19 @@ bool loadBmp(const std::string& path, Sprite& sprite) {
   return readBmpFile(path, sprite) == BmpResult::Ok;
 }
 
-Key readKey() { return takeKey(); }
+Key readKey() {
+  return takeKey();
+}
+
+Key waitForKey() {
+  for (;;) {
+    const Key key = takeKey();
+    if (key != Key::None) {
+      return key;
+    }
+    platform().waitForKeyQueued();
+  }
+}
 
 void waitForKeyPress() {
   constexpr std::int32_t pollMs = 50;
@@ -121,7 +139,9 @@ void sleepMs(std::int32_t milliseconds) {
   }
 }
 
-double secondsNow() { return platform().secondsNow(); }
+double secondsNow() {
+  return platform().secondsNow();
+}
 
 void reseed(double seed) {
   constexpr double wrap = 4294967296.0;
@@ -132,9 +152,13 @@ void reseed(double seed) {
   generator().seed(static_cast<std::uint32_t>(whole));
 }
 
-double random01() { return static_cast<double>(generator()()) / 4294967296.0; }
+double random01() {
+  return static_cast<double>(generator()()) / 4294967296.0;
+}
 
-std::string decimalText(std::int32_t value) { return std::to_string(value); }
+std::string decimalText(std::int32_t value) {
+  return std::to_string(value);
+}
 
 void endProgram(int status) {
   // The window thread takes the screen lock on every pass; it must be free for it to finish.

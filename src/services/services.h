@@ -67,6 +67,9 @@ bool loadBmp(const std::string& path, Sprite& sprite);
 
 // Removes and returns the oldest queued key, or None at once. Clears the key-pressed flag.
 Key readKey();
+// Waits for the next key and takes it: the same keys at the same moments as calling sleepMs(1)
+// and readKey until a key comes, without waking a thousand times a second while nothing happens.
+Key waitForKey();
 // Returns once a key has been queued since the last readKey or wait, testing at once and then
 // every 50 ms. Takes nothing from the queue.
 void waitForKeyPress();

@@ -25,7 +25,9 @@ Sprite loadAsset(const char* name) {
 
 }  // namespace
 
-std::string assetsDirectory() { return SNAKE_ASSETS_DIR; }
+std::string assetsDirectory() {
+  return SNAKE_ASSETS_DIR;
+}
 
 SpriteSet assetSprites() {
   SpriteSet sprites;

@@ -55,6 +55,11 @@ void HeadlessPlatform::sleepMs(std::int32_t milliseconds) {
   }
 }
 
+void HeadlessPlatform::waitForKeyQueued() {
+  const std::int64_t next = nextKey_ < keys_.size() ? keys_[nextKey_].atMs : stopAtMs_ + 1;
+  sleepMs(static_cast<std::int32_t>(std::max<std::int64_t>(next - nowMs_, 1)));
+}
+
 void HeadlessPlatform::uploadRows(int firstRow, int rowCount, const Color* pixels) {
   std::memcpy(&presented_[static_cast<std::size_t>(firstRow) * screenWidth], pixels,
               static_cast<std::size_t>(rowCount) * screenWidth * sizeof(Color));

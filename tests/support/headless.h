@@ -50,6 +50,8 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   void closeWindow() override { windowOpen_ = false; }
   double secondsNow() override { return startSeconds_ + static_cast<double>(nowMs_) / 1000.0; }
   void sleepMs(std::int32_t milliseconds) override;
+  // Moves the clock on to the next scripted key, or to the stop time when none is left.
+  void waitForKeyQueued() override;
   std::string executablePath() override { return executablePath_; }
   [[noreturn]] void endProcess(int status) override { throw ProgramEnded{status}; }
 

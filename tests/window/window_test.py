@@ -506,6 +506,27 @@ class GameWindowTest(XProgramCase):
         snake.press("Escape")
         self.assert_exits(snake, 0)
 
+    def test_an_arrow_typed_with_f1_moves_the_head_off_its_start_cell(self):
+        # The arrow is queued behind F1, so the game's very first tick acts on it.
+        snake = self.start()
+        self.wait_for_menu_on_black(snake)
+        snake.press("F1")
+        snake.press("Up")
+        up_three = HEAD_START[1] - 3 * CELL
+
+        def head_three_cells_up():
+            pixels = snake.pixels()
+            moved = any(cell_at(pixels, HEAD_START[0], y) == self.head
+                        for y in range(up_three, -1, -CELL))
+            return (pixels if moved else None), f"lit cells {grid_of_lit_cells(pixels)[:8]}"
+        pixels = wait_until(head_three_cells_up, what="the head to move three cells up")
+        if snake.captions()[0] != GAME_CAPTION:
+            self.skipTest("the snake ate on its way, so its body may lie on the start cell")
+        start = cell_at(pixels, *HEAD_START)
+        # Only the food, drawn anew in every tick, may stand there now.
+        self.assertTrue(not any(start) or start == self.food,
+                        f"the start cell still shows {'the head' if start == self.head else start}")
+
     def test_close_button_during_a_game_ends_with_0(self):
         snake = self.start()
         self.start_game(snake)
