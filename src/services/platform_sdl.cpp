@@ -32,6 +32,15 @@ bool userAskedForDriver(std::string_view driver) {
   return asked != nullptr && driver == asked;
 }
 
+// Without a runtime directory no Wayland display can be reached, and the Wayland library says
+// so on standard error when SDL probes it; asking for X11 alone keeps our one line the only one.
+void skipUnreachableWayland() {
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("XDG_RUNTIME_DIR") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+}
+
 std::optional<Key> translateArrow(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   const bool numLock = (mod & KMOD_NUM) != 0;
   switch (sym) {
@@ -158,15 +167,17 @@ class SdlWindow final : public Platform, private RefreshTarget {
     // Ctrl+C and kill end the program as usual instead of turning into window close requests.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    skipUnreachableWayland();
+    const char* display = std::getenv("DISPLAY");
+    const std::string displayName = display != nullptr ? display : "";
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      return std::string("SDL could not start its video: ") + SDL_GetError();
+      return "no display to show it on (DISPLAY=" + displayName + "): " + SDL_GetError();
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || (isInvisibleDriver(driver) && !userAskedForDriver(driver))) {
-      const char* display = std::getenv("DISPLAY");
-      return std::string("no display to show it on (DISPLAY=") +
-             (display != nullptr ? display : "") + ", SDL fell back to the invisible \"" +
-             (driver != nullptr ? driver : "?") + "\" video driver)";
+      return "no display to show it on (DISPLAY=" + displayName +
+             "): SDL fell back to the invisible \"" + (driver != nullptr ? driver : "?") +
+             "\" video driver";
     }
     window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                screenWidth, screenHeight, SDL_WINDOW_SHOWN);

@@ -202,17 +202,22 @@ def grid_of_lit_cells(pixels):
 class XServer:
     def __init__(self):
         self.proc = None
+        self.display = None
         self.log = tempfile.TemporaryFile()
-        for number in free_display_numbers():
-            if self._start(number):
-                self.name = f":{number}"
-                break
-        else:
-            raise RuntimeError("no display number left for Xvfb")
-        self.display = wait_until(self._connect, what=f"Xvfb on {self.name} to accept clients")
-        self.root = self.display.screen().root
-        if not self.display.query_extension("XTEST").present:
-            raise RuntimeError("Xvfb runs without XTEST; keys cannot be typed")
+        try:
+            for number in free_display_numbers():
+                if self._start(number):
+                    self.name = f":{number}"
+                    break
+            else:
+                raise RuntimeError("no display number left for Xvfb")
+            self.display = wait_until(self._connect, what=f"Xvfb on {self.name} to accept clients")
+            self.root = self.display.screen().root
+            if not self.display.query_extension("XTEST").present:
+                raise RuntimeError("Xvfb runs without XTEST; keys cannot be typed")
+        except BaseException:
+            self.close()
+            raise
 
     def _start(self, number):
         """Starts Xvfb on the number; False when that number turned out to be taken."""
@@ -260,7 +265,7 @@ class XServer:
         self.proc = None
 
     def close(self):
-        if getattr(self, "display", None) is not None:
+        if self.display is not None:
             self.display.close()
             self.display = None
         self.stop()
@@ -277,6 +282,9 @@ class Snake:
         self.proc = subprocess.Popen([EXE], env=program_env(server.name),
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=self.stderr)
+        self.window = None
+
+    def wait_for_window(self):
         self.window = wait_until(self._find_window, what="the program's window to be mapped")
         # No window manager hands out the focus, so the keyboard is given to the window here.
         self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
@@ -372,12 +380,12 @@ class Snake:
 
 
 class XProgramCase(unittest.TestCase):
-    server = None
-
     @classmethod
     def setUpClass(cls):
         require_x_tools()
         cls.server = XServer()
+        # Runs even when the rest of the set-up fails, unlike tearDownClass.
+        cls.addClassCleanup(cls.server.close)
         cls.head = read_bmp_sprite(os.path.join(ASSETS, "Schlange.bmp"))
         cls.food = read_bmp_sprite(os.path.join(ASSETS, "Futter.bmp"))
         # A sprite with no lit pixel could not be told from the board it lies on.
@@ -385,14 +393,10 @@ class XProgramCase(unittest.TestCase):
             if not any(sprite):
                 raise RuntimeError(f"the {name} sprite is all black")
 
-    @classmethod
-    def tearDownClass(cls):
-        if cls.server is not None:
-            cls.server.close()
-
     def start(self):
         snake = Snake(self.server)
         self.addCleanup(snake.kill)
+        snake.wait_for_window()
         return snake
 
     def assert_exits(self, snake, status):
@@ -506,8 +510,10 @@ class GameWindowTest(XProgramCase):
         snake.press("Escape")
         self.assert_exits(snake, 0)
 
-    def test_an_arrow_typed_with_f1_moves_the_head_off_its_start_cell(self):
-        # The arrow is queued behind F1, so the game's very first tick acts on it.
+    def test_an_arrow_typed_with_f1_leaves_the_start_picture_behind(self):
+        # The arrow is queued behind F1, so the game's very first tick acts on it. The start cell
+        # then never becomes the tail that a tick erases: its head picture stays, belonging to no
+        # body, until the snake itself passes over it.
         snake = self.start()
         self.wait_for_menu_on_black(snake)
         snake.press("F1")
@@ -520,12 +526,11 @@ class GameWindowTest(XProgramCase):
                         for y in range(up_three, -1, -CELL))
             return (pixels if moved else None), f"lit cells {grid_of_lit_cells(pixels)[:8]}"
         pixels = wait_until(head_three_cells_up, what="the head to move three cells up")
-        if snake.captions()[0] != GAME_CAPTION:
-            self.skipTest("the snake ate on its way, so its body may lie on the start cell")
-        start = cell_at(pixels, *HEAD_START)
-        # Only the food, drawn anew in every tick, may stand there now.
-        self.assertTrue(not any(start) or start == self.food,
-                        f"the start cell still shows {'the head' if start == self.head else start}")
+        self.assertEqual(cell_at(pixels, *HEAD_START), self.head,
+                         "the start cell lost the head picture it was drawn with")
+        passed = cell_at(pixels, HEAD_START[0], HEAD_START[1] - CELL)
+        self.assertTrue(not any(passed) or passed == self.food,
+                        "the cell the head passed through first is not black")
 
     def test_close_button_during_a_game_ends_with_0(self):
         snake = self.start()
