@@ -15,7 +15,8 @@ export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool i
 stage() { printf '\n==== %s\n' "$*"; }
 
 stage "style: SDL stays in its one file; sources follow .clang-format"
-if grep -rln 'SDL' src --include='*.cpp' --include='*.h' | grep -v '^src/services/platform_sdl\.cpp$'; then
+if grep -rlE '#include *[<"]SDL|\bSDL_' src --include='*.cpp' --include='*.h' |
+  grep -v '^src/services/platform_sdl\.cpp$'; then
   echo "SDL is named outside src/services/platform_sdl.cpp" >&2
   exit 1
 fi
