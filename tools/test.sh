@@ -7,20 +7,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev googletest libgtest-dev \
-  libbenchmark-dev clang libclang-rt-14-dev clang-format xvfb xdotool x11-utils python3 \
+  libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb xdotool x11-utils python3 \
   python3-xlib
 jobs=$(nproc)
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
 
 stage() { printf '\n==== %s\n' "$*"; }
 
-stage "style: SDL stays in its one file; sources follow .clang-format"
+stage "style: SDL stays in its one file; sources follow .clang-format and .clang-tidy"
 if grep -rlE '#include *[<"]SDL|\bSDL_' src --include='*.cpp' --include='*.h' |
   grep -v '^src/services/platform_sdl\.cpp$'; then
   echo "SDL is named outside src/services/platform_sdl.cpp" >&2
   exit 1
 fi
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSNAKE_TESTS=OFF >/dev/null
+git ls-files 'src/*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet \
+  --warnings-as-errors='*' 2>/dev/null
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSNAKE_SANITIZE=ON -DSNAKE_WERROR=ON >/dev/null

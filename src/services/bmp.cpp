@@ -30,7 +30,7 @@ constexpr std::size_t offColorsUsed = 46;
 // A sprite file is a few hundred bytes; the cap only keeps a stray huge file from costing memory.
 // A picture whose rows inside the sprite lie beyond it is no sprite, so it is fair to treat it as
 // data ending early and keep the rows read.
-constexpr std::uintmax_t fileReadCap = 16u * 1024u * 1024u;
+constexpr std::uintmax_t fileReadCap = std::uintmax_t{16} << 20;
 
 using Bytes = std::span<const std::uint8_t>;
 

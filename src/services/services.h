@@ -20,11 +20,16 @@ constexpr int spriteSize = 8;
 
 // An 8 x 8 picture, row by row from the top; a value that copies and compares.
 struct Sprite {
-  std::array<Color, spriteSize * spriteSize> pixels{};
+  std::array<Color, std::size_t{spriteSize} * spriteSize> pixels{};
 
-  Color at(int x, int y) const { return pixels[static_cast<std::size_t>(y * spriteSize + x)]; }
-  Color& at(int x, int y) { return pixels[static_cast<std::size_t>(y * spriteSize + x)]; }
+  Color at(int x, int y) const { return pixels[index(x, y)]; }
+  Color& at(int x, int y) { return pixels[index(x, y)]; }
   bool operator==(const Sprite&) const = default;
+
+ private:
+  static std::size_t index(int x, int y) {
+    return static_cast<std::size_t>(y) * spriteSize + static_cast<std::size_t>(x);
+  }
 };
 
 enum class Key { None, Up, Down, Left, Right, F1, Escape, Enter, Close, Other };
