@@ -98,9 +98,7 @@ TEST_F(GameTest, RandomCellsLieOnTheFortyEightInnerCells) {
 }
 
 TEST_F(GameTest, FoodOnTheStartCellIsXoredWithTheHeadAndEatenAtOnce) {
-  HeadlessPlatform early(foodOnStartCellSecond);
-  early.setExecutablePath(platform.executablePath());
-  installPlatform(early);
+  restartAt(foodOnStartCellSecond);
   GameState state = startGame();
   ASSERT_EQ(state.food, startPosition);
   Sprite mixed = sprites.head;
@@ -112,14 +110,13 @@ TEST_F(GameTest, FoodOnTheStartCellIsXoredWithTheHeadAndEatenAtOnce) {
   // The first tick eats: no pause, no move, the snake grows.
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
   EXPECT_EQ(state.length, 2);
-  EXPECT_EQ(early.nowMs(), 0);
+  EXPECT_EQ(platform.nowMs(), 0);
   EXPECT_NE(state.food, startPosition);
 
   // Two ticks without an arrow and the unmoved head's copies meet the body test.
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
-  early.script({{early.nowMs() + 500, Key::Other}});  // ends the message's wait
+  platform.script({{platform.nowMs() + 500, Key::Other}});  // ends the message's wait
   EXPECT_EQ(tickWith(state, Key::None), GameEnd::GameOver);
-  installPlatform(platform);
 }
 
 TEST_F(GameTest, MissingSpriteFilesShowAsMagentaSquares) {

@@ -41,12 +41,9 @@ TEST_F(MenuTest, OtherKeysReprintTheSameLinesAndChangeNoPixel) {
   runProgram();
   const std::vector<Color> untouched = screenPixels();
 
-  resetServices(platform);
-  HeadlessPlatform pressed;
-  pressed.setExecutablePath(assetsDirectory() + "/snake");
-  installPlatform(pressed);
-  pressed.script({{5, Key::Other}, {9, Key::Up}, {13, Key::Enter}, {14, Key::Right}});
-  pressed.stopAt(200);
+  restartAt(1000);
+  platform.script({{5, Key::Other}, {9, Key::Up}, {13, Key::Enter}, {14, Key::Right}});
+  platform.stopAt(200);
   EXPECT_EQ(runProgram(), std::nullopt);
   expectMenuLines();
   EXPECT_EQ(screenPixels(), untouched);
@@ -55,21 +52,11 @@ TEST_F(MenuTest, OtherKeysReprintTheSameLinesAndChangeNoPixel) {
 
 TEST_F(MenuTest, EscapeAndCloseEndWithStatusZero) {
   for (const Key key : {Key::Escape, Key::Close}) {
-    resetServices(platform);
-    HeadlessPlatform fresh;
-    fresh.setExecutablePath(assetsDirectory() + "/snake");
-    installPlatform(fresh);
-    fresh.script({{30, Key::Other}, {40, key}});
-    std::optional<int> status;
-    try {
-      openScreen(screenWidth, screenHeight, 32, 1, false);
-      runMenu();
-    } catch (const ProgramEnded& ended) {
-      status = ended.status;
-    }
-    EXPECT_EQ(status, 0);
-    EXPECT_FALSE(fresh.windowOpen());
-    EXPECT_EQ(fresh.nowMs(), 40);  // acted on within the millisecond it arrived
+    restartAt(1000);
+    platform.script({{30, Key::Other}, {40, key}});
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_FALSE(platform.windowOpen());
+    EXPECT_EQ(platform.nowMs(), 40);  // acted on within the millisecond it arrived
   }
 }
 

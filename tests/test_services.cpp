@@ -98,8 +98,7 @@ TEST(Random, ReseedKeepsOnlyTheWholeSeconds) {
 }
 
 TEST_F(ServicesTest, ClockFollowsTheVirtualTime) {
-  HeadlessPlatform late(77.25);
-  installPlatform(late);
+  restartAt(77.25);
   EXPECT_DOUBLE_EQ(secondsNow(), 77.25);
   sleepMs(1500);
   EXPECT_DOUBLE_EQ(secondsNow(), 78.75);

@@ -50,12 +50,10 @@ TEST_F(SessionTest, AWallReturnsQuietlyToTheMenuOverTheLastPicture) {
 }
 
 TEST_F(SessionTest, TheKeyThatEndsGameOverIsTheMenusFirstKey) {
-  HeadlessPlatform early(foodOnStartCellSecond);
-  early.setExecutablePath(platform.executablePath());
-  installPlatform(early);
+  restartAt(foodOnStartCellSecond);
   // The food on the start cell ends the game at the second idle tick, at 5 + 240 ms.
-  early.script({{5, Key::F1}, {1000, Key::F1}});
-  early.stopAt(1100);
+  platform.script({{5, Key::F1}, {1000, Key::F1}});
+  platform.stopAt(1100);
   EXPECT_EQ(runProgram(), std::nullopt);
   // The F1 that dismissed the message started the next game at once: no menu, a fresh board.
   EXPECT_FALSE(menuShown());
@@ -64,11 +62,9 @@ TEST_F(SessionTest, TheKeyThatEndsGameOverIsTheMenusFirstKey) {
 }
 
 TEST_F(SessionTest, AfterGameOverTheMenuStandsAloneOnBlack) {
-  HeadlessPlatform early(foodOnStartCellSecond);
-  early.setExecutablePath(platform.executablePath());
-  installPlatform(early);
-  early.script({{5, Key::F1}, {1000, Key::Other}});
-  early.stopAt(1100);
+  restartAt(foodOnStartCellSecond);
+  platform.script({{5, Key::F1}, {1000, Key::Other}});
+  platform.stopAt(1100);
   EXPECT_EQ(runProgram(), std::nullopt);
   EXPECT_TRUE(menuShown());
   fillBox(8 * 12, 8 * 23, 8 * 36 - 1, 8 * 25 - 1, black);
@@ -89,13 +85,11 @@ TEST_F(SessionTest, CloseEndsTheProgramWithStatusZeroWhereverItComes) {
       {"at the game-over wait", foodOnStartCellSecond, {{5, Key::F1}, {3000, Key::Close}}},
   };
   for (const Case& c : cases) {
-    HeadlessPlatform run(c.startSecond);
-    run.setExecutablePath(platform.executablePath());
-    resetServices(run);
-    run.script(c.keys);
+    restartAt(c.startSecond);
+    platform.script(c.keys);
     EXPECT_EQ(runProgram(), 0) << c.where;
-    EXPECT_FALSE(run.windowOpen()) << c.where;
-    EXPECT_LT(run.nowMs(), 3200) << c.where;
+    EXPECT_FALSE(platform.windowOpen()) << c.where;
+    EXPECT_LT(platform.nowMs(), 3200) << c.where;
   }
 }
 

@@ -15,6 +15,15 @@ class HeadlessTest : public ::testing::Test {
     platform.setExecutablePath(assetsDirectory() + "/snake");
   }
 
+  // A fresh program whose virtual clock starts at the second given, which fixes what
+  // reseed(secondsNow()) gives; the sprites stay where they were.
+  void restartAt(double startSecond) {
+    const std::string path = platform.executablePath();
+    platform = HeadlessPlatform(startSecond);
+    platform.setExecutablePath(path);
+    resetServices(platform);
+  }
+
   // Starts the program as main does and runs it until it ends; the status it ended with, or
   // nothing when the stop time came first.
   std::optional<int> runProgram() {
