@@ -236,12 +236,22 @@ BENCHMARK(normalTick)->ArgName("length")->Arg(1)->Arg(100)->Arg(2000);
 
 // The tick that eats: growth, score, bonus rolls, the caption and new food off the body.
 void eatingTickBench(benchmark::State& state) {
-  freshServices();
+  // The tick reseeds from the clock's whole second, and how often the new food lands on a long
+  // body and is placed again depends on the seed; the virtual clock moves on a second now and
+  // then, outside the timing, so that the figure is an average over many seeds.
+  constexpr std::int64_t ticksPerSeed = 16;
+  HeadlessPlatform& platform = freshServices();
   const auto length = static_cast<std::int32_t>(state.range(0));
   const std::unique_ptr<GameState> game = snakeOnTrack(length);
+  std::int64_t ticks = 0;
   {
     const AllocationCounter counter(state);
     for (auto _ : state) {
+      if (++ticks % ticksPerSeed == 0) {
+        state.PauseTiming();
+        platform.sleepMs(1000);
+        state.ResumeTiming();
+      }
       // Each iteration eats at the same length, and the score stays far from overflowing.
       game->length = length;
       game->score = 0;

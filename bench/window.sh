@@ -116,6 +116,7 @@ import select
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.append("/usr/lib/python3/dist-packages")
@@ -130,6 +131,7 @@ TIMEOUT_S = 20.0
 TURN_S = 0.5
 # Clockwise, so that the snake circles where it started and never meets a wall.
 TURNS = ("Up", "Right", "Down", "Left")
+FRESH_GAME_CAPTION = "0 Punkte    Laenge = 1"
 
 
 def cpu_ns(pid):
@@ -166,10 +168,12 @@ class Run:
         env = dict(os.environ, DISPLAY=display_name)
         for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
             env.pop(name, None)
+        # A file, not a pipe: a program that writes much to a pipe nobody reads would stall.
+        self.stderr = tempfile.TemporaryFile()
         self.started = time.monotonic()
         self.proc = subprocess.Popen([exe], env=env, cwd=os.path.dirname(exe),
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE)
+                                     stderr=self.stderr)
         with open(pidfile, "w") as f:
             f.write(str(self.proc.pid))
         self.threads = 0
@@ -177,8 +181,9 @@ class Run:
 
     def check_alive(self):
         if self.proc.poll() is not None:
+            self.stderr.seek(0)
             raise RuntimeError(f"{self.kind} ended with {self.proc.returncode}: "
-                               f"{self.proc.stderr.read().decode(errors='replace')!r}")
+                               f"{self.stderr.read().decode(errors='replace')!r}")
 
     def wait_for_map(self):
         deadline = self.started + TIMEOUT_S
@@ -235,6 +240,20 @@ class Run:
         self.result["xcpu"][name] = 100.0 * (x1 - x0) / wall_ns
         self.sample_threads()
 
+    def start_game(self):
+        # Food that comes to lie under the head is eaten at once, and a snake of two that stands
+        # still bites itself; any key then leads back to the menu, where Space does nothing.
+        for _ in range(5):
+            self.press("F1")
+            time.sleep(1.0)
+            caption = self.caption() or ""
+            if caption == FRESH_GAME_CAPTION:
+                return
+            self.result["notes"].append(f"game after F1 ended at once ({caption!r}); again")
+            self.press("space")
+            time.sleep(0.5)
+        raise RuntimeError("no game after five tries of F1")
+
     def caption(self):
         name = self.window.get_wm_name()
         return name.decode("latin-1") if isinstance(name, bytes) else name
@@ -253,10 +272,7 @@ class Run:
         self.sample_threads()
         self.phase("idle")
         if self.kind == "game":
-            self.press("F1")
-            time.sleep(1.0)
-            if not (self.caption() or "").startswith("0 Punkte"):
-                self.result["notes"].append(f"no game after F1: caption {self.caption()!r}")
+            self.start_game()
             self.phase("standing")
             standing = self.image()
             self.press(TURNS[0])
@@ -266,7 +282,8 @@ class Run:
             before = self.image()
             time.sleep(0.3)
             if self.image() in (before, standing):
-                self.result["notes"].append("the snake was not moving at the end")
+                self.result["notes"].append("the snake was not moving at the end; caption "
+                                            f"{self.caption()!r}")
             self.press("Escape")  # back to the menu
             time.sleep(0.3)
         self.press("Escape")
@@ -281,6 +298,7 @@ class Run:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        self.stderr.close()
         self.d.close()
 
 
@@ -322,6 +340,8 @@ def report(path):
         ratio = "-"
         if floor_v and median(floor_v):
             ratio = f"{median(game_v) / median(floor_v):.2f}"
+        elif floor_v:
+            ratio = "- (floor 0)"
         target = "-"
         met = ""
         if ratio_limit is not None and ratio != "-":
@@ -352,7 +372,7 @@ def report(path):
 
     print(f"{len(by['floor'])} floor runs and {len(by['game'])} game runs; "
           "median (min-max); ratio = game median / floor median")
-    header = ("figure", "floor", "game", "game/floor", "target", "")
+    header = ("figure", "floor", "game", "game/floor", "target", "met")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = "| " + " | ".join(h.ljust(w) for h, w in zip(header, widths)) + " |"
     print(line)

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs everything: the suite in a release build with
 # warnings as errors, again under AddressSanitizer + UndefinedBehaviorSanitizer and under
-# ThreadSanitizer, a short fuzz run of the BMP decoder, one brief pass of every benchmark, and the
-# style checks. Ends with the release suite's own summary.
+# ThreadSanitizer, a short fuzz run of the BMP decoder, one brief pass of every benchmark, a short
+# soak, and the style checks. Ends with the release suite's own summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev googletest libgtest-dev \
   libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb xdotool x11-utils python3 \
-  python3-xlib
+  python3-xlib dpkg-dev desktop-file-utils
 jobs=$(nproc)
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
 
@@ -52,4 +52,7 @@ cmake --build build -j "$jobs"
 if [[ -x build/bench/micro_bench ]]; then
   build/bench/micro_bench --benchmark_min_time=0.01 >/dev/null
 fi
+# 10,000 headless games, then a minute of the real window played game after game with its memory
+# and threads watched; the long soak and the long fuzz run are tools/soak.sh and tools/fuzz.sh.
+bash tools/soak.sh 1 build
 ctest --test-dir build -j "$jobs" --output-on-failure

@@ -43,6 +43,9 @@ class ScreenModel {
   void setCaption(std::string_view text);
   // Back to a black screen with every row to be shown, no caption and the cursor at the top.
   void reset();
+  // Every row is shown again by the next pass, for a window that lost its picture. The caller
+  // holds the lock; a window may call it from handleEvents.
+  void markAllChanged() { changedRows_.set(); }
 
   Color pixel(int x, int y) const { return pixels_[index(x, y)]; }
   const std::string& caption() const { return caption_; }

@@ -442,3 +442,116 @@ def main():
     EXE = os.path.abspath(args.exe)
     ASSETS = args.assets or os.path.dirname(EXE)
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+# ---- process figures, key floods and auto-repeat ----------------------------------------------
+
+def proc_status(pid, field):
+    """A number from /proc/PID/status, such as VmRSS (in KiB) or Threads."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            name, _, value = line.partition(":")
+            if name == field:
+                return int(value.split()[0])
+    raise AssertionError(f"/proc/{pid}/status has no {field}")
+
+
+def resident_kib(pid):
+    return proc_status(pid, "VmRSS")
+
+
+def thread_count(pid):
+    return proc_status(pid, "Threads")
+
+
+def sanitizer_in(exe):
+    """'address' or 'thread' when the executable was built with that sanitizer, else None.
+
+    Sanitizer runtimes keep freed memory in quarantine and shadow it, so memory figures need a
+    wider slack there.
+    """
+    data = pathlib.Path(exe).read_bytes()
+    if b"__tsan_init" in data:
+        return "thread"
+    if b"__asan_init" in data:
+        return "address"
+    return None
+
+
+def keycode_of(d, keysym_name):
+    keycode = d.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+    if keycode == 0:
+        raise AssertionError(f"no key types {keysym_name} on this server")
+    return keycode
+
+
+def flood(d, keysym_names):
+    """Types the keys, press and release each, as fast as the connection takes them.
+
+    One sync at the end: the requests go out in large writes and the server handles them
+    back to back, faster than any typist.
+    """
+    codes = {name: keycode_of(d, name) for name in set(keysym_names)}
+    for name in keysym_names:
+        xtest.fake_input(d, X.KeyPress, codes[name])
+        xtest.fake_input(d, X.KeyRelease, codes[name])
+    d.sync()
+
+
+def auto_repeat_on(d):
+    """Turns the server's auto-repeat on and tells whether it now is."""
+    d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOn)
+    d.sync()
+    return bool(d.get_keyboard_control().global_auto_repeat)
+
+
+# ---- screens of other sizes, key chords, pictures larger than the game's ---------------------
+
+def sized_x_server(width, height):
+    """An XServer whose screen is width x height instead of SCREEN_W x SCREEN_H."""
+    global SCREEN_W, SCREEN_H
+    usual = SCREEN_W, SCREEN_H
+    SCREEN_W, SCREEN_H = width, height
+    try:
+        return XServer()
+    finally:
+        SCREEN_W, SCREEN_H = usual
+
+
+def press_chord(d, keysym_names):
+    """Holds the keys down in order, then lets them go in reverse: ("Alt_L", "Return") types
+    Alt+Enter."""
+    codes = [d.keysym_to_keycode(XK.string_to_keysym(name)) for name in keysym_names]
+    if 0 in codes:
+        raise AssertionError(f"not every one of {keysym_names} has a key on this server")
+    for code in codes:
+        xtest.fake_input(d, X.KeyPress, code)
+    for code in reversed(codes):
+        xtest.fake_input(d, X.KeyRelease, code)
+    d.sync()
+
+
+def image_words(snake, x, y, width, height):
+    """The window's pixels in the rectangle as an array of 0xRRGGBB words, row by row.
+
+    The same layout checks as Snake.pixels, for rectangles of any size.
+    """
+    image = snake.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    bits = {f.depth: f.bits_per_pixel for f in snake.d.display.info.pixmap_formats}
+    visual = snake.window.get_attributes().visual
+    masks = [(v.red_mask, v.green_mask, v.blue_mask)
+             for depth in snake.d.screen().allowed_depths for v in depth.visuals
+             if v.visual_id == visual]
+    if image.depth != 24 or bits.get(24) != 32 or masks != [(0xFF0000, 0xFF00, 0xFF)]:
+        raise AssertionError(f"unexpected image layout: depth {image.depth}, "
+                             f"{bits.get(image.depth)} bits per pixel, masks {masks}")
+    data = bytearray(image.data)
+    if len(data) != 4 * width * height:
+        raise AssertionError(f"{len(data)} bytes for {width} x {height} pixels")
+    # The fourth byte of each word is padding, whatever it holds.
+    lsb_first = snake.d.display.info.image_byte_order == X.LSBFirst
+    data[3 if lsb_first else 0::4] = bytes(width * height)
+    words = array.array("I", data)
+    if lsb_first != (sys.byteorder == "little"):
+        words.byteswap()
+    return words

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""The real program with a broken head sprite beside it: it keeps running and shows what it read.
+
+Each case copies the executable and the good sprites into a scratch directory, puts a broken
+Schlange.bmp in place, starts a game and looks at the head's start cell: the key colour magenta
+where nothing could be read, the rows read where the file ends early, the picture where the file
+is odd but whole. Then Esc, Esc must end the program with status 0.
+
+Usage: bad_sprites_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
+"""
+
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import tempfile
+
+import harness
+from harness import (CELL, GAME_CAPTION, HEAD_START, ITEM_CELLS, XProgramCase, cell_at,
+                     grid_of_lit_cells, menu_cells, read_bmp_sprite, xor_cells)
+
+SPRITES = ("Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp")
+MAGENTA = 0xFF00FF
+LARGEST = 2**31 - 1
+
+
+def bmp(width, height, bpp, pixels=b"", palette=(), colors_used=0, pixel_offset=None):
+    """A file and info header as a writer would put them, then the palette and the bytes given."""
+    table = b"".join(struct.pack("<I", colour) for colour in palette)
+    offset = 14 + 40 + len(table) if pixel_offset is None else pixel_offset
+    file_header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(table) + len(pixels), 0, 0, offset)
+    info_header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, 0, len(pixels), 2835,
+                              2835, colors_used, 0)
+    return file_header + info_header + table + pixels
+
+
+def rows_24(sprite, top_down):
+    """The sprite's rows in storage order at 24 bits per pixel (8 pixels: no padding)."""
+    rows = [b"".join(struct.pack("<I", sprite[y * CELL + x])[:3] for x in range(CELL))
+            for y in range(CELL)]
+    return b"".join(rows if top_down else rows[::-1])
+
+
+class Scratch:
+    """A directory with a copy of the executable and the good sprites, one of them replaced."""
+
+    def __init__(self, assets):
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="snake-bad-sprite-"))
+        self.exe = self.dir / os.path.basename(harness.EXE)
+        shutil.copy2(harness.EXE, self.exe)
+        for name in SPRITES:
+            shutil.copy2(os.path.join(assets, name), self.dir / name)
+
+    def close(self):
+        for path in self.dir.rglob("*"):
+            if path.is_file():
+                path.chmod(0o600)
+        shutil.rmtree(self.dir)
+
+
+class ScratchSnake(harness.Snake):
+    """The program started from another directory than the build's."""
+
+    def __init__(self, server, exe):
+        self.server = server
+        self.d = server.display
+        self.stderr = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([str(exe)], env=harness.program_env(server.name),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=self.stderr)
+        self.window = None
+
+
+class BadSpriteTest(XProgramCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.good_bytes = pathlib.Path(harness.ASSETS, "Schlange.bmp").read_bytes()
+        # The cut case needs a head stored as plain 24-bit rows of 8 pixels.
+        if cls.good_bytes[28] != 24 or struct.unpack_from("<ii", cls.good_bytes, 18) != (8, 8):
+            raise RuntimeError("Schlange.bmp is no longer an 8 x 8 picture at 24 bits")
+
+    def cases(self):
+        """(name, how to put the broken file in place, the head cell the game must show)."""
+        magenta = (MAGENTA,) * (CELL * CELL)
+        head = self.head
+        offset = struct.unpack_from("<I", self.good_bytes, 10)[0]
+        stride = CELL * 3
+        kept_rows = 3
+        # Three whole rows and half of the fourth; bottom-up, the three are the bottom rows.
+        cut = self.good_bytes[:offset + kept_rows * stride + stride // 2]
+        cut_shows = tuple(head[i] if i // CELL >= CELL - kept_rows else MAGENTA
+                          for i in range(CELL * CELL))
+        palette = [(i * 97 + 13) % 256 << 16 | (255 - i) << 8 | (i * 5) % 256 for i in range(256)]
+        indices = bytes((x * 29 + y * 11 + x * y) % 256 for y in range(CELL) for x in range(CELL))
+        many_colours = bmp(CELL, CELL, 8, indices, palette, colors_used=2**32 - 1)
+
+        def write(data):
+            return lambda path: path.write_bytes(data)
+
+        def unreadable(path):
+            path.write_bytes(self.good_bytes)
+            path.chmod(0)
+
+        # Root reads a file without read permission all the same, and then the game must show
+        # the picture; anyone else gets the magenta square.
+        root_reads = os.geteuid() == 0
+        return (
+            ("empty file", write(b""), magenta),
+            ("the signature and nothing else", write(b"BM"), magenta),
+            ("2^31 - 1 by 2^31 - 1 pixels claimed", write(bmp(LARGEST, LARGEST, 24, b"\0" * 64)),
+             magenta),
+            ("negative height: a top-down picture", write(bmp(CELL, -CELL, 24,
+                                                              rows_24(head, True))), head),
+            ("16 bits per pixel", write(bmp(CELL, CELL, 16, b"\x1f\x7c" * 64)), magenta),
+            ("2^32 - 1 palette entries claimed at 8 bits", write(many_colours),
+             read_bmp_sprite_bytes(many_colours)),
+            ("pixel offset past the end", write(bmp(CELL, CELL, 24, rows_24(head, False),
+                                                    pixel_offset=100_000)), magenta),
+            ("cut in the middle of a row", write(cut), cut_shows),
+            ("a directory with the sprite's name", lambda path: path.mkdir(), magenta),
+            ("no read permission", unreadable, head if root_reads else magenta),
+        )
+
+    def test_broken_head_sprites_show_what_could_be_read_and_the_program_goes_on(self):
+        for name, put_in_place, shows in self.cases():
+            with self.subTest(file=name):
+                scratch = Scratch(harness.ASSETS)
+                self.addCleanup(scratch.close)
+                (scratch.dir / "Schlange.bmp").unlink()
+                put_in_place(scratch.dir / "Schlange.bmp")
+                snake = ScratchSnake(self.server, scratch.exe)
+                self.addCleanup(snake.kill)
+                snake.wait_for_window()
+                menu = menu_cells(self.wait_for_menu_on_black(snake))
+                snake.press("F1")
+                snake.wait_for_caption(GAME_CAPTION)
+                snake.wait_for_picture(lambda pixels: self.start_problems(pixels, shows),
+                                       "the first picture of a game with that head")
+                self.assertIsNone(snake.proc.poll(), "the program ended")
+                snake.press("Escape")
+                snake.wait_for_picture(
+                    lambda pixels: [cell for cell, shape in menu_cells(pixels).items()
+                                    if shape != menu[cell]],
+                    "the menu after Esc")
+                snake.press("Escape")
+                self.assert_exits(snake, 0)
+
+    def start_problems(self, pixels, head):
+        """The start picture with the head given: empty when it shows, else what is wrong."""
+        lit = grid_of_lit_cells(pixels)
+        start = cell_at(pixels, *HEAD_START)
+        if start == xor_cells(head, self.food) and lit == [HEAD_START]:
+            return []  # the food came to lie under the head; both were drawn with xor
+        if start != head:
+            wrong = sorted({hex(p) for p, q in zip(start, head) if p != q})
+            return [f"the head cell differs from what was read: {wrong[:4]}"]
+        food_cells = [(x, y) for x in ITEM_CELLS for y in ITEM_CELLS
+                      if (x, y) != HEAD_START and cell_at(pixels, x, y) == self.food]
+        if len(food_cells) != 1:
+            return [f"food shows on {food_cells[:8]}; lit cells {lit[:8]}"]
+        stray = [c for c in lit if c not in (HEAD_START, food_cells[0])]
+        return [f"stray pixels in cells {stray[:8]}"] if stray else []
+
+
+def read_bmp_sprite_bytes(data):
+    """What the test's own reader makes of the bytes: the picture a whole file must show."""
+    with tempfile.NamedTemporaryFile(suffix=".bmp") as file:
+        file.write(data)
+        file.flush()
+        return read_bmp_sprite(file.name)
+
+
+if __name__ == "__main__":
+    harness.main()
