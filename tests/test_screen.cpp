@@ -159,3 +159,29 @@ TEST_F(ScreenTest, CaptionReachesTheWindowAtTheNextPass) {
 }
 
 }  // namespace
+
+namespace {
+
+int changeNotices = 0;
+
+TEST_F(ScreenTest, TheWindowHearsOfChangesOnlyWhenTheLockIsFree) {
+  CountingTarget target;
+  theScreen().refreshPass(target, true);
+  changeNotices = 0;
+  theScreen().setChangeListener([] { ++changeNotices; });
+  fillBox(0, 0, 7, 7, 0x222222);
+  EXPECT_EQ(changeNotices, 1);
+  lockScreen();
+  drawImage(8, 8, createImage(8, 8), DrawMode::Copy);
+  printAt(3, 1, "x");
+  EXPECT_EQ(changeNotices, 1);  // nothing can be shown before the unlock
+  unlockScreen();
+  EXPECT_EQ(changeNotices, 2);
+  theScreen().refreshPass(target, true);
+  lockScreen();
+  unlockScreen();  // nothing drawn meanwhile: nothing to wake for
+  EXPECT_EQ(changeNotices, 2);
+  theScreen().setChangeListener(nullptr);
+}
+
+}  // namespace

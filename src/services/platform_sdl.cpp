@@ -1,6 +1,7 @@
 // The only file that talks to SDL, and to X beneath it where SDL leaves full screen undone. One
 // window thread does every video call and pumps the events, as SDL wants them on the thread that
-// started video; the game's thread never calls SDL.
+// started video. The game's thread calls SDL for one thing only: SDL_PushEvent, which SDL makes
+// safe from any thread, to wake the window thread when something waits to be shown.
 
 #include "platform_sdl.h"
 
@@ -29,6 +30,10 @@
 
 namespace {
 
+// The window thread sleeps until an event or a drawing wakes it; the timeout only bounds the
+// wait, so that SDL still gets to its periodic chores (keeping the screen saver off).
+constexpr int idleWaitMs = 1000;
+// A pass that itself left rows to show (a new layout after a size change) comes back this soon.
 constexpr int passIntervalMs = 10;
 
 // Where the picture sits on the window's surface: in a window at the corner as it is, in full
@@ -238,6 +243,7 @@ class SdlWindow final : public Platform, private RefreshTarget {
   void closeWindow() override {
     if (thread_.joinable()) {
       stop_ = true;
+      wake();
       thread_.join();
     }
   }
@@ -276,11 +282,11 @@ class SdlWindow final : public Platform, private RefreshTarget {
     }
     while (!stop_) {
       theScreen().refreshPass(*this, true);
-      // A plain sleep, then one read of the display's events per pass: waiting in SDL for events
-      // instead reads the display several times per wake and costs half as much again while
-      // idle. A pass with nothing changed uploads and presents nothing.
-      std::this_thread::sleep_for(std::chrono::milliseconds(passIntervalMs));
+      // A pass with nothing changed uploads and presents nothing; between passes the thread
+      // sleeps until the display has an event for it or the game draws.
+      SDL_WaitEventTimeout(nullptr, changesLeftByPass() ? passIntervalMs : idleWaitMs);
     }
+    theScreen().setChangeListener(nullptr);
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
@@ -317,7 +323,23 @@ class SdlWindow final : public Platform, private RefreshTarget {
     }
     // Every row of the fresh screen is marked already.
     layOut(surface);
+    wakeEvent_ = SDL_RegisterEvents(1);
+    theScreen().setChangeListener([] { static_cast<SdlWindow&>(sdlPlatform()).wake(); });
     return {};
+  }
+
+  // One wake event in SDL's queue at a time is enough: the pass it causes shows everything.
+  void wake() {
+    if (wakeEvent_ != static_cast<Uint32>(-1) && !wakePending_.exchange(true)) {
+      SDL_Event event{};
+      event.type = wakeEvent_;
+      SDL_PushEvent(&event);
+    }
+  }
+
+  static bool changesLeftByPass() {
+    const std::lock_guard lock(theScreen().mutex());
+    return theScreen().hasPendingChanges();
   }
 
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override {
@@ -401,6 +423,9 @@ class SdlWindow final : public Platform, private RefreshTarget {
       handleEvent(event);
     }
     relayoutIfNeeded();
+    // Cleared under the screen lock, after this pass took its rows and its wake events: whatever
+    // is drawn from now on is not shown yet and must wake the thread again.
+    wakePending_ = false;
   }
 
   void handleEvent(const SDL_Event& event) {
@@ -585,6 +610,8 @@ class SdlWindow final : public Platform, private RefreshTarget {
 
   std::thread thread_;
   std::atomic<bool> stop_ = false;
+  std::atomic<bool> wakePending_ = false;
+  std::atomic<Uint32> wakeEvent_ = static_cast<Uint32>(-1);
   // The rest is touched only by the window thread.
   SDL_Window* window_ = nullptr;
   std::vector<SDL_Rect> pendingRects_;

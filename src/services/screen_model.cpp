@@ -110,10 +110,19 @@ void ScreenModel::lockForGame() {
   }
 }
 
+void ScreenModel::unlockAndNotify() {
+  const bool pending = hasPendingChanges();
+  mutex_.unlock();
+  void (*listener)() = changeListener_.load();
+  if (pending && listener != nullptr) {
+    listener();
+  }
+}
+
 void ScreenModel::unlockForGame() {
   if (heldByGame_) {
     heldByGame_ = false;
-    mutex_.unlock();
+    unlockAndNotify();
   }
 }
 
@@ -163,6 +172,6 @@ DrawLock::DrawLock() : locked_(!theScreen().heldByGame()) {
 
 DrawLock::~DrawLock() {
   if (locked_) {
-    theScreen().mutex().unlock();
+    theScreen().unlockAndNotify();
   }
 }

@@ -3,6 +3,7 @@
 // shows what changed. Both go through the screen lock.
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <mutex>
 #include <string>
@@ -63,7 +64,17 @@ class ScreenModel {
 
   std::mutex& mutex() { return mutex_; }
 
+  // Something drawn or captioned waits for the next pass. The caller holds the lock.
+  bool hasPendingChanges() const { return changedRows_.any() || captionChanged_; }
+  // Called without the lock whenever a drawing call, or the game's unlock, leaves something to
+  // show, so that a window can sleep until then instead of looking every few milliseconds.
+  void setChangeListener(void (*listener)()) { changeListener_.store(listener); }
+
  private:
+  friend class DrawLock;
+  // Releases the lock, then tells the listener if anything waits to be shown.
+  void unlockAndNotify();
+
   static std::size_t index(int x, int y) {
     return static_cast<std::size_t>(y) * screenWidth + static_cast<std::size_t>(x);
   }
@@ -78,6 +89,7 @@ class ScreenModel {
   std::string caption_;
   bool captionChanged_ = false;
   Cursor cursor_;
+  std::atomic<void (*)()> changeListener_ = nullptr;
 };
 
 ScreenModel& theScreen();
