@@ -1,11 +1,15 @@
 // The only file that talks to SDL, and to X beneath it where SDL leaves full screen undone. One
 // window thread does every video call and pumps the events, as SDL wants them on the thread that
-// started video. The game's thread calls SDL for one thing only: SDL_PushEvent, which SDL makes
-// safe from any thread, to wake the window thread when something waits to be shown.
+// started video; the game's thread never calls SDL. Between passes the window thread sleeps in
+// poll() on the display's connection and on an eventfd through which the game's thread wakes it
+// when something waits to be shown.
 
 #include "platform_sdl.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +37,8 @@ namespace {
 // The window thread sleeps until an event or a drawing wakes it; the timeout only bounds the
 // wait, so that SDL still gets to its periodic chores (keeping the screen saver off).
 constexpr int idleWaitMs = 1000;
-// A pass that itself left rows to show (a new layout after a size change) comes back this soon.
+// A pass that itself left rows to show (a new layout after a size change) comes back this soon,
+// and so does every pass where the display's connection cannot be watched.
 constexpr int passIntervalMs = 10;
 
 // Where the picture sits on the window's surface: in a window at the corner as it is, in full
@@ -243,8 +248,12 @@ class SdlWindow final : public Platform, private RefreshTarget {
   void closeWindow() override {
     if (thread_.joinable()) {
       stop_ = true;
-      wake();
+      signalWake();
       thread_.join();
+    }
+    if (wakeFd_ >= 0) {
+      close(wakeFd_);
+      wakeFd_ = -1;
     }
   }
 
@@ -284,7 +293,7 @@ class SdlWindow final : public Platform, private RefreshTarget {
       theScreen().refreshPass(*this, true);
       // A pass with nothing changed uploads and presents nothing; between passes the thread
       // sleeps until the display has an event for it or the game draws.
-      SDL_WaitEventTimeout(nullptr, changesLeftByPass() ? passIntervalMs : idleWaitMs);
+      waitForWork(changesLeftByPass() ? passIntervalMs : idleWaitMs);
     }
     theScreen().setChangeListener(nullptr);
     SDL_DestroyWindow(window_);
@@ -323,18 +332,53 @@ class SdlWindow final : public Platform, private RefreshTarget {
     }
     // Every row of the fresh screen is marked already.
     layOut(surface);
-    wakeEvent_ = SDL_RegisterEvents(1);
+    watchDisplay();
     theScreen().setChangeListener([] { static_cast<SdlWindow&>(sdlPlatform()).wake(); });
     return {};
   }
 
-  // One wake event in SDL's queue at a time is enough: the pass it causes shows everything.
+  void watchDisplay() {
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    xDisplay_ = xWindow().display;
+#endif
+  }
+
+  // One wake waiting at a time is enough: the pass it causes shows everything drawn until then.
   void wake() {
-    if (wakeEvent_ != static_cast<Uint32>(-1) && !wakePending_.exchange(true)) {
-      SDL_Event event{};
-      event.type = wakeEvent_;
-      SDL_PushEvent(&event);
+    if (!wakePending_.exchange(true)) {
+      signalWake();
     }
+  }
+
+  void signalWake() const {
+    if (wakeFd_ >= 0) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+    }
+  }
+
+  // Returns when the display has an event, the game has drawn, or the timeout has passed.
+  void waitForWork(int timeoutMs) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+      return;
+    }
+    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (xDisplay_ != nullptr) {
+      // Events Xlib has already read would never make the connection readable again.
+      if (XPending(xDisplay_) > 0) {
+        return;
+      }
+      watched[1].fd = ConnectionNumber(xDisplay_);
+    }
+#endif
+    if (watched[1].fd < 0 || wakeFd_ < 0) {
+      timeoutMs = std::min(timeoutMs, passIntervalMs);
+    }
+    poll(watched, 2, timeoutMs);
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t drained = read(wakeFd_, &count, sizeof count);
   }
 
   static bool changesLeftByPass() {
@@ -611,7 +655,10 @@ class SdlWindow final : public Platform, private RefreshTarget {
   std::thread thread_;
   std::atomic<bool> stop_ = false;
   std::atomic<bool> wakePending_ = false;
-  std::atomic<Uint32> wakeEvent_ = static_cast<Uint32>(-1);
+  int wakeFd_ = -1;  // set before the game's thread can draw, by the promise that opens
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* xDisplay_ = nullptr;
+#endif
   // The rest is touched only by the window thread.
   SDL_Window* window_ = nullptr;
   std::vector<SDL_Rect> pendingRects_;
