@@ -90,6 +90,15 @@ int noteXError(Display* /*display*/, XErrorEvent* /*error*/) {
   return 0;
 }
 
+// Xlib ends the process when the display goes away under it; its own way runs the exit handlers
+// on the window thread, which then finds the game's thread still running and aborts. One line
+// and status 1 instead, as when no display could be opened at all.
+int loseDisplay(Display* /*display*/) {
+  static constexpr char message[] = "snake: lost the connection to the display\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+  std::_Exit(1);
+}
+
 // The first value of a 32-bit property, or 0 when the window has none.
 unsigned long firstValue(Display* display, ::Window window, Atom property, Atom type) {
   Atom actualType = 0;
@@ -341,6 +350,9 @@ class SdlWindow final : public Platform, private RefreshTarget {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 #if defined(SDL_VIDEO_DRIVER_X11)
     xDisplay_ = xWindow().display;
+    if (xDisplay_ != nullptr) {
+      XSetIOErrorHandler(loseDisplay);
+    }
 #endif
   }
 

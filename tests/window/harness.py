@@ -80,8 +80,8 @@ def require_x_tools():
         raise unittest.SkipTest(message)
 
 
-def free_display_numbers():
-    for number in range(90, 400):
+def free_display_numbers(first=90):
+    for number in range(first, first + 310):
         if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(
                 f"/tmp/.X{number}-lock"):
             yield number

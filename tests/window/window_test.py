@@ -9,13 +9,15 @@ import tempfile
 import unittest
 
 import harness
-from harness import (CELL, HEAD_START, SCREEN_H, SCREEN_W, SIZE, TIMEOUT, XProgramCase, cell_at,
+from harness import (XServer, Snake, require_x_tools, CELL, HEAD_START, SCREEN_H, SCREEN_W, SIZE, TIMEOUT, XProgramCase, cell_at,
                      free_display_numbers, grid_of_lit_cells, menu_cells, program_env, wait_until)
 
 
 class NoDisplayTest(unittest.TestCase):
     def test_without_a_display_it_names_the_cause_and_ends_with_1(self):
-        number = next(free_display_numbers())
+        # Far above the numbers the other tests' servers take, so that none of them, started
+        # meanwhile by a parallel test run, can come to listen there.
+        number = next(free_display_numbers(first=6000))
         with tempfile.TemporaryDirectory() as runtime_dir:
             # A desktop whose X server is gone still has its runtime directory; a plain login
             # on a machine without any desktop has none. Libraries probing for other display
@@ -37,6 +39,26 @@ class NoDisplayTest(unittest.TestCase):
                     self.assertEqual(run.returncode, 1, lines)
                     self.assertEqual(len(lines), 1, lines)
                     self.assertIn("cannot open the window", lines[0])
+
+
+class DisplayLostTest(unittest.TestCase):
+    def test_a_display_that_goes_away_ends_it_with_1_and_one_line(self):
+        require_x_tools()
+        server = XServer()
+        self.addCleanup(server.close)
+        snake = Snake(server)
+        self.addCleanup(snake.kill)
+        snake.wait_for_window()
+        server.display.close()  # ours would break too
+        server.display = None
+        server.stop()
+        try:
+            code = snake.exit_status()
+        except subprocess.TimeoutExpired:
+            self.fail("the program went on without its display")
+        lines = snake.error_text().splitlines()
+        self.assertEqual(code, 1, lines)
+        self.assertEqual(lines, ["snake: lost the connection to the display"])
 
 
 class MenuWindowTest(XProgramCase):
