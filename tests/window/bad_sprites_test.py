@@ -17,8 +17,7 @@ import subprocess
 import tempfile
 
 import harness
-from harness import (CELL, GAME_CAPTION, HEAD_START, ITEM_CELLS, XProgramCase, cell_at,
-                     grid_of_lit_cells, menu_cells, read_bmp_sprite, xor_cells)
+from harness import CELL, GAME_CAPTION, XProgramCase, menu_cells, read_bmp_sprite
 
 SPRITES = ("Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp")
 MAGENTA = 0xFF00FF
@@ -136,32 +135,13 @@ class BadSpriteTest(XProgramCase):
                 menu = menu_cells(self.wait_for_menu_on_black(snake))
                 snake.press("F1")
                 snake.wait_for_caption(GAME_CAPTION)
-                snake.wait_for_picture(lambda pixels: self.start_problems(pixels, shows),
+                snake.wait_for_picture(lambda pixels: self.game_start_problems(pixels, shows),
                                        "the first picture of a game with that head")
                 self.assertIsNone(snake.proc.poll(), "the program ended")
-                snake.press("Escape")
-                snake.wait_for_picture(
-                    lambda pixels: [cell for cell, shape in menu_cells(pixels).items()
-                                    if shape != menu[cell]],
-                    "the menu after Esc")
+                self.escape_to_menu(snake, menu)
                 snake.press("Escape")
                 self.assert_exits(snake, 0)
 
-    def start_problems(self, pixels, head):
-        """The start picture with the head given: empty when it shows, else what is wrong."""
-        lit = grid_of_lit_cells(pixels)
-        start = cell_at(pixels, *HEAD_START)
-        if start == xor_cells(head, self.food) and lit == [HEAD_START]:
-            return []  # the food came to lie under the head; both were drawn with xor
-        if start != head:
-            wrong = sorted({hex(p) for p, q in zip(start, head) if p != q})
-            return [f"the head cell differs from what was read: {wrong[:4]}"]
-        food_cells = [(x, y) for x in ITEM_CELLS for y in ITEM_CELLS
-                      if (x, y) != HEAD_START and cell_at(pixels, x, y) == self.food]
-        if len(food_cells) != 1:
-            return [f"food shows on {food_cells[:8]}; lit cells {lit[:8]}"]
-        stray = [c for c in lit if c not in (HEAD_START, food_cells[0])]
-        return [f"stray pixels in cells {stray[:8]}"] if stray else []
 
 
 def read_bmp_sprite_bytes(data):

@@ -346,23 +346,7 @@ class Snake:
 
     def pixels(self):
         """The window's 400 x 400 pixels as 0xRRGGBB, row by row."""
-        image = self.window.get_image(0, 0, SIZE, SIZE, X.ZPixmap, 0xFFFFFFFF)
-        bits = {f.depth: f.bits_per_pixel for f in self.d.display.info.pixmap_formats}
-        visual = self.window.get_attributes().visual
-        masks = [(v.red_mask, v.green_mask, v.blue_mask)
-                 for depth in self.d.screen().allowed_depths for v in depth.visuals
-                 if v.visual_id == visual]
-        # Xvfb at 24 bits keeps pixels as 32-bit words of 0xXXRRGGBB; anything else would need
-        # a converter this test does not have.
-        if image.depth != 24 or bits.get(24) != 32 or masks != [(0xFF0000, 0xFF00, 0xFF)]:
-            raise AssertionError(f"unexpected image layout: depth {image.depth}, "
-                                 f"{bits.get(image.depth)} bits per pixel, masks {masks}")
-        words = array.array("I", image.data)
-        if words.itemsize != 4 or len(words) != SIZE * SIZE:
-            raise AssertionError(f"{len(image.data)} bytes for {SIZE} x {SIZE} pixels")
-        if (self.d.display.info.image_byte_order == X.LSBFirst) != (sys.byteorder == "little"):
-            words.byteswap()
-        return [w & 0xFFFFFF for w in words]
+        return list(image_words(self, 0, 0, SIZE, SIZE))
 
     def wait_for_caption(self, wanted):
         def check():
@@ -409,14 +393,29 @@ class XProgramCase(unittest.TestCase):
     def wait_for_menu_on_black(self, snake):
         return snake.wait_for_picture(menu_problems, "the menu on a black screen")
 
-    def game_start_problems(self, pixels):
-        """Head at its start, food on an item cell, all else black; empty when so."""
+    def wait_for_menu_as_before(self, snake, menu, what):
+        """The menu's lines as first shown (menu_cells of that picture), over whatever is there."""
+        snake.wait_for_picture(
+            lambda pixels: [cell for cell, shape in menu_cells(pixels).items()
+                            if shape != menu[cell]],
+            what)
+
+    def escape_to_menu(self, snake, menu, what="the menu after Esc"):
+        """Esc in a game, then the menu's lines standing over its picture."""
+        snake.press("Escape")
+        self.wait_for_menu_as_before(snake, menu, what)
+
+    def game_start_problems(self, pixels, head=None):
+        """Head (ours, unless given) at its start, food on an item cell, all else black; empty
+        when so."""
+        head = self.head if head is None else head
         lit = grid_of_lit_cells(pixels)
         head_cell = cell_at(pixels, *HEAD_START)
-        if head_cell == xor_cells(self.head, self.food) and lit == [HEAD_START]:
+        if head_cell == xor_cells(head, self.food) and lit == [HEAD_START]:
             return []  # the food came to lie under the head; both were drawn with xor
-        if head_cell != self.head:
-            return [f"the cell at {HEAD_START} is not the head; lit cells {lit[:8]}"]
+        if head_cell != head:
+            wrong = sorted({hex(p) for p, q in zip(head_cell, head) if p != q})
+            return [f"the cell at {HEAD_START} is not the head ({wrong[:4]}); lit {lit[:8]}"]
         food_cells = [(x, y) for x in ITEM_CELLS for y in ITEM_CELLS
                       if (x, y) != HEAD_START and cell_at(pixels, x, y) == self.food]
         if len(food_cells) != 1:
@@ -534,7 +533,8 @@ def press_chord(d, keysym_names):
 def image_words(snake, x, y, width, height):
     """The window's pixels in the rectangle as an array of 0xRRGGBB words, row by row.
 
-    The same layout checks as Snake.pixels, for rectangles of any size.
+    Xvfb at 24 bits keeps pixels as 32-bit words of 0xXXRRGGBB; anything else would need a
+    converter these tests do not have.
     """
     image = snake.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
     bits = {f.depth: f.bits_per_pixel for f in snake.d.display.info.pixmap_formats}

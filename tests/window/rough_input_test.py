@@ -77,12 +77,6 @@ class RoughInputTest(XProgramCase):
                     f"{changes} changes of the picture")
         wait_until(settled, what="the game to read the keys")
 
-    def back_to_menu(self, snake, menu):
-        snake.press("Escape")
-        snake.wait_for_picture(
-            lambda pixels: [cell for cell, shape in menu_cells(pixels).items()
-                            if shape != menu[cell]],
-            "the menu after Esc")
 
     def round_of_floods(self, snake, menu, first):
         flood(snake.d, noise(MENU_NOISE, FLOOD))
@@ -90,10 +84,7 @@ class RoughInputTest(XProgramCase):
         if first:
             self.wait_for_menu_on_black(snake)
         else:
-            snake.wait_for_picture(
-                lambda pixels: [cell for cell, shape in menu_cells(pixels).items()
-                                if shape != menu[cell]],
-                "the menu still standing after the flood")
+            self.wait_for_menu_as_before(snake, menu, "the menu still standing after the flood")
         snake.press("F1")
         snake.wait_for_caption(harness.GAME_CAPTION)
         snake.wait_for_picture(self.game_start_problems, "the first picture of a game")
@@ -101,7 +92,7 @@ class RoughInputTest(XProgramCase):
         self.alive(snake)
         # A key typed while the flood is still being read would be dropped with it.
         self.settle(snake)
-        self.back_to_menu(snake, menu)
+        self.escape_to_menu(snake, menu)
 
     def test_floods_of_keys_in_the_menu_and_in_a_game_keep_memory_and_esc_still_ends(self):
         snake = self.start_quiet()
@@ -178,7 +169,7 @@ class RoughInputTest(XProgramCase):
         self.assertEqual(tracker.heading, "Right")
         self.assertGreater(moves, 25)
         self.assertLess(longest_still, 1.0, "the snake stopped while the key was held")
-        self.back_to_menu(snake, menu)
+        self.escape_to_menu(snake, menu)
         snake.press("Escape")
         self.assert_exits(snake, 0)
 

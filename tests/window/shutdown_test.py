@@ -22,11 +22,7 @@ GAME_OVER_DEADLINE = 120.0
 class ShutdownTest(XProgramCase):
     def quit_from(self, snake, menu):
         """Esc from a game, then Esc in the menu once it stands over the game's picture."""
-        snake.press("Escape")
-        snake.wait_for_picture(
-            lambda pixels: [cell for cell, shape in menu_cells(pixels).items()
-                            if shape != menu[cell]],
-            "the menu after Esc")
+        self.escape_to_menu(snake, menu)
         snake.press("Escape")
 
     def escape_twice(self, snake):

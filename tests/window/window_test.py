@@ -9,8 +9,9 @@ import tempfile
 import unittest
 
 import harness
-from harness import (XServer, Snake, require_x_tools, CELL, HEAD_START, SCREEN_H, SCREEN_W, SIZE, TIMEOUT, XProgramCase, cell_at,
-                     free_display_numbers, grid_of_lit_cells, menu_cells, program_env, wait_until)
+from harness import (CELL, HEAD_START, SCREEN_H, SCREEN_W, SIZE, TIMEOUT, Snake, XProgramCase,
+                     XServer, cell_at, free_display_numbers, grid_of_lit_cells, menu_cells,
+                     program_env, require_x_tools, wait_until)
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -107,11 +108,7 @@ class GameWindowTest(XProgramCase):
         wait_until(head_above_start, what="the head to move up from its start")
 
         # The snake meets the top wall about three seconds after the first move; Esc comes now.
-        snake.press("Escape")
-        snake.wait_for_picture(
-            lambda pixels: [cell for cell, shape in menu_cells(pixels).items()
-                            if shape != menu[cell]],
-            "the menu lines over the game's last picture")
+        self.escape_to_menu(snake, menu, "the menu lines over the game's last picture")
         snake.press("Escape")
         self.assert_exits(snake, 0)
 
