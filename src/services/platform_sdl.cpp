@@ -20,6 +20,7 @@
 #include <future>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "key_queue.h"
@@ -302,7 +303,7 @@ class SdlWindow final : public Platform, private RefreshTarget {
       theScreen().refreshPass(*this, true);
       // A pass with nothing changed uploads and presents nothing; between passes the thread
       // sleeps until the display has an event for it or the game draws.
-      waitForWork(changesLeftByPass() ? passIntervalMs : idleWaitMs);
+      waitForWork(std::exchange(relaidOut_, false) ? passIntervalMs : idleWaitMs);
     }
     theScreen().setChangeListener(nullptr);
     SDL_DestroyWindow(window_);
@@ -391,11 +392,6 @@ class SdlWindow final : public Platform, private RefreshTarget {
     poll(watched, 2, timeoutMs);
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t drained = read(wakeFd_, &count, sizeof count);
-  }
-
-  static bool changesLeftByPass() {
-    const std::lock_guard lock(theScreen().mutex());
-    return theScreen().hasPendingChanges();
   }
 
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override {
@@ -661,7 +657,9 @@ class SdlWindow final : public Platform, private RefreshTarget {
     }
     relayoutPending_ = false;
     layOut(surface);
+    // The whole picture goes up again, in the pass after this one.
     theScreen().markAllChanged();
+    relaidOut_ = true;
   }
 
   std::thread thread_;
@@ -684,6 +682,7 @@ class SdlWindow final : public Platform, private RefreshTarget {
   int laidOutHeight_ = 0;
   Layout layout_;
   bool relayoutPending_ = false;
+  bool relaidOut_ = false;  // this pass left every row to show
   bool presentWhole_ = false;
 };
 

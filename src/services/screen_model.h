@@ -64,14 +64,14 @@ class ScreenModel {
 
   std::mutex& mutex() { return mutex_; }
 
-  // Something drawn or captioned waits for the next pass. The caller holds the lock.
-  bool hasPendingChanges() const { return changedRows_.any() || captionChanged_; }
   // Called without the lock whenever a drawing call, or the game's unlock, leaves something to
   // show, so that a window can sleep until then instead of looking every few milliseconds.
   void setChangeListener(void (*listener)()) { changeListener_.store(listener); }
 
  private:
   friend class DrawLock;
+  // Something drawn or captioned waits for the next pass. The caller holds the lock.
+  bool hasPendingChanges() const { return changedRows_.any() || captionChanged_; }
   // Releases the lock, then tells the listener if anything waits to be shown.
   void unlockAndNotify();
 
