@@ -63,7 +63,6 @@ void HeadlessPlatform::waitForKeyQueued() {
 void HeadlessPlatform::uploadRows(int firstRow, int rowCount, const Color* pixels) {
   std::memcpy(&presented_[static_cast<std::size_t>(firstRow) * screenWidth], pixels,
               static_cast<std::size_t>(rowCount) * screenWidth * sizeof(Color));
-  rowsUploaded_ += rowCount;
 }
 
 void resetServices(HeadlessPlatform& platform) {

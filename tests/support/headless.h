@@ -43,8 +43,6 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   }
   const std::string& windowCaption() const { return windowCaption_; }
   bool windowOpen() const { return windowOpen_; }
-  int rowsUploaded() const { return rowsUploaded_; }
-  int presents() const { return presents_; }
 
   bool openWindow(const std::string& caption, std::string& error) override;
   void closeWindow() override { windowOpen_ = false; }
@@ -58,7 +56,7 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
  private:
   void deliverDueKeys();
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override;
-  void present() override { ++presents_; }
+  void present() override {}
   void applyCaption(const std::string& caption) override { windowCaption_ = caption; }
   void handleEvents() override {}
 
@@ -73,8 +71,6 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   bool windowOpen_ = false;
   std::string windowCaption_;
   std::array<Color, static_cast<std::size_t>(screenWidth) * screenHeight> presented_{};
-  int rowsUploaded_ = 0;
-  int presents_ = 0;
 };
 
 // Puts every service back to the state of a freshly started program and installs the platform.
