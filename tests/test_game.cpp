@@ -18,6 +18,13 @@ constexpr Position farCorner{392, 392};
 // A start second whose first two placements put the food on the start cell.
 constexpr double foodOnStartCellSecond = 1521;
 
+// Removes the target first: MinGW's copy_file refuses to overwrite an existing file whatever the
+// options say.
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::remove(to);
+  std::filesystem::copy_file(from, to);
+}
+
 class GameTest : public HeadlessTest {
  protected:
   void SetUp() override {
@@ -135,13 +142,11 @@ TEST_F(GameTest, EveryGameRereadsTheSpriteFiles) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "snake-test-reread";
   std::filesystem::create_directories(dir);
   for (const char* name : {"Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp"}) {
-    std::filesystem::copy_file(assetsDirectory() + "/" + name, dir / name,
-                               std::filesystem::copy_options::overwrite_existing);
+    replaceFile(assetsDirectory() + "/" + name, dir / name);
   }
   platform.setExecutablePath((dir / "snake").string());
   EXPECT_EQ(startGame().sprites.head, sprites.head);
-  std::filesystem::copy_file(dir / "Futter.bmp", dir / "Schlange.bmp",
-                             std::filesystem::copy_options::overwrite_existing);
+  replaceFile(dir / "Futter.bmp", dir / "Schlange.bmp");
   EXPECT_EQ(startGame().sprites.head, sprites.food);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "fixture.h"
 #include "key_queue.h"
@@ -109,8 +110,14 @@ TEST_F(ServicesTest, ExeDirectoryIsThePathBeforeTheLastSeparator) {
     const char* path;
     const char* directory;
   };
-  for (const Case c : {Case{"/opt/game/snake", "/opt/game"}, Case{"/snake", ""}, Case{"snake", ""},
-                       Case{"", ""}}) {
+  std::vector<Case> cases{
+      {"/opt/game/snake", "/opt/game"}, {"/snake", ""}, {"snake", ""}, {"", ""}};
+#if defined(_WIN32)
+  cases.insert(cases.end(), {{R"(C:\Games\snake\snake.exe)", R"(C:\Games\snake)"},
+                             {R"(C:\snake.exe)", "C:"},
+                             {"C:/Games/snake.exe", "C:/Games"}});
+#endif
+  for (const Case c : cases) {
     platform.setExecutablePath(c.path);
     EXPECT_EQ(exeDirectory(), c.directory) << c.path;
   }

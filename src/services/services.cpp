@@ -91,10 +91,12 @@ Sprite createImage([[maybe_unused]] int width, [[maybe_unused]] int height, Colo
   return sprite;
 }
 
+// Split by the rules of the system that runs the game, so a Windows path's backslashes count. The
+// root keeps no separator, as the sprite names bring their own.
 std::string exeDirectory() {
-  const std::string path = platform().executablePath();
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  const std::filesystem::path directory =
+      std::filesystem::path(platform().executablePath()).parent_path();
+  return directory.has_relative_path() ? directory.string() : directory.root_name().string();
 }
 
 void drawImage(int x, int y, const Sprite& sprite, DrawMode mode) {
