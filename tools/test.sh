@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs everything: the suite in a release build with
 # warnings as errors, again under AddressSanitizer + UndefinedBehaviorSanitizer and under
-# ThreadSanitizer, a short fuzz run of the BMP decoder, one brief pass of every benchmark, a short
-# soak, and the style checks. Ends with the release suite's own summary.
+# ThreadSanitizer, a short fuzz run of the BMP decoder, the Windows build with its tests under
+# Wine, one brief pass of every benchmark, a short soak, and the style checks. Ends with the
+# release suite's own summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +45,9 @@ cmake --build build-fuzz -j "$jobs" --target fuzz_bmp
 mkdir -p build-fuzz/corpus
 build-fuzz/fuzz/fuzz_bmp -max_total_time=60 -print_final_stats=1 -dict=fuzz/bmp.dict \
   build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 12
+
+stage "Windows: cross-built with MinGW-w64, the unit suite and the real window under Wine"
+bash tools/windows.sh --test
 
 stage "release build, benchmarks once, and the whole suite"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSNAKE_TESTS=ON -DSNAKE_BENCH=ON \
