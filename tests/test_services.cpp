@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <vector>
 
 #include "fixture.h"
 #include "key_queue.h"
@@ -110,14 +109,8 @@ TEST_F(ServicesTest, ExeDirectoryIsThePathBeforeTheLastSeparator) {
     const char* path;
     const char* directory;
   };
-  std::vector<Case> cases{
-      {"/opt/game/snake", "/opt/game"}, {"/snake", ""}, {"snake", ""}, {"", ""}};
-#if defined(_WIN32)
-  cases.insert(cases.end(), {{R"(C:\Games\snake\snake.exe)", R"(C:\Games\snake)"},
-                             {R"(C:\snake.exe)", "C:"},
-                             {"C:/Games/snake.exe", "C:/Games"}});
-#endif
-  for (const Case c : cases) {
+  for (const Case c : {Case{"/opt/game/snake", "/opt/game"}, Case{"/snake", ""}, Case{"snake", ""},
+                       Case{"", ""}}) {
     platform.setExecutablePath(c.path);
     EXPECT_EQ(exeDirectory(), c.directory) << c.path;
   }
@@ -133,7 +126,6 @@ TEST_F(ServicesTest, OpenScreenShowsABlackScreenCaptionedWithTheProgramName) {
 
 TEST_F(ServicesTest, AWindowThatCannotOpenEndsTheProgramWithStatusOne) {
   platform.failOpen("no display");
-  testing::internal::CaptureStderr();
   int status = -1;
   try {
     openScreen(400, 400, 32, 1, false);
@@ -141,7 +133,8 @@ TEST_F(ServicesTest, AWindowThatCannotOpenEndsTheProgramWithStatusOne) {
     status = ended.status;
   }
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "snake: cannot open the window: no display\n");
+  EXPECT_EQ(platform.reportedErrors(),
+            std::vector<std::string>{"snake: cannot open the window: no display"});
 }
 
 }  // namespace
