@@ -94,6 +94,10 @@ bool SdlPlatform::readFile(const std::string& path, std::size_t maxBytes,
 void SdlPlatform::reportError(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+#if defined(_WIN32)
+  // A program started from the desktop has no standard error anyone sees.
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, programName_.c_str(), line.c_str(), nullptr);
+#endif
 }
 
 void SdlPlatform::endProcess(int status) {

@@ -28,16 +28,25 @@ bool userAskedForDriver(std::string_view driver) {
 
 // Without a runtime directory no Wayland display can be reached, and the Wayland library says
 // so on standard error when SDL probes it; asking for X11 alone keeps our one line the only one.
+// Elsewhere (Windows) SDL has one driver for the desktop and needs no such hint.
 void skipUnreachableWayland() {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND) && defined(SDL_VIDEO_DRIVER_X11)
   if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("XDG_RUNTIME_DIR") == nullptr &&
       std::getenv("WAYLAND_DISPLAY") == nullptr) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
+#endif
 }
 
-std::string displayName() {
+// Under X the cause names the display asked for; other systems offer no such choice.
+std::string noDisplay() {
+#if defined(SDL_VIDEO_DRIVER_X11)
   const char* display = std::getenv("DISPLAY");
-  return display != nullptr ? display : "";
+  return std::string("no display to show it on (DISPLAY=") + (display != nullptr ? display : "") +
+         ")";
+#else
+  return "no display to show it on";
+#endif
 }
 
 // Writes each of count pixels of bytesPerPixel bytes factor times side by side.
@@ -87,13 +96,12 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
   static_cast<void>(programName);
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    return "no display to show it on (DISPLAY=" + displayName() + "): " + SDL_GetError();
+    return noDisplay() + ": " + SDL_GetError();
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (isInvisibleDriver(driver) && !userAskedForDriver(driver))) {
-    return "no display to show it on (DISPLAY=" + displayName() +
-           "): SDL fell back to the invisible \"" + (driver != nullptr ? driver : "?") +
-           "\" video driver";
+    return noDisplay() + ": SDL fell back to the invisible \"" +
+           (driver != nullptr ? driver : "?") + "\" video driver";
   }
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth, screenHeight, SDL_WINDOW_SHOWN);
