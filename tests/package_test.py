@@ -191,6 +191,29 @@ class PackageContentsTest(unittest.TestCase):
             "Permission is hereby granted"):].split() if word != "."], terms)
 
 
+class PrefixInstallTest(unittest.TestCase):
+    def test_install_to_a_prefix_lays_the_packages_tree_and_its_manifest_removes_it(self):
+        # The package's own build tree, so that no manifest of the developer's builds is touched.
+        build = PACKAGE["build"]
+        with tempfile.TemporaryDirectory(prefix="snake-prefix-") as prefix:
+            installed = run(["cmake", "--install", str(build), "--prefix", prefix])
+            self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+            self.assertEqual(files_below(pathlib.Path(prefix)),
+                             files_below(PACKAGE["root"] / "usr"))
+            # The README's uninstall recipe.
+            manifest = build / "install_manifest.txt"
+            with manifest.open() as listed:
+                subprocess.run(["xargs", "-d", "\n", "rm", "-f"], stdin=listed, check=True,
+                               timeout=60)
+            self.assertEqual(files_below(pathlib.Path(prefix)), [])
+
+
+def files_below(root):
+    """The files and links below root, as paths relative to it; folders left out."""
+    return sorted(str(path.relative_to(root)) for path in root.rglob("*")
+                  if path.is_symlink() or not path.is_dir())
+
+
 class InstalledGameTest(XProgramCase):
     @classmethod
     def setUpClass(cls):
