@@ -171,3 +171,34 @@ TEST_F(ScreenTest, TheWindowHearsOfChangesOnlyWhenTheLockIsFree) {
 }
 
 }  // namespace
+
+namespace {
+
+using LockTest = HeadlessTest;
+
+// The twin shows and takes keys only in its passes, under the lock, as the real window does.
+TEST_F(LockTest, ABatchDrawnUnderTheLockShowsOnlyAfterTheUnlock) {
+  openScreen(400, 400, 32, 1, false);
+  sleepMs(10);
+  const Sprite sprite = createImage(8, 8, 0x00ff00);
+  lockScreen();
+  drawImage(16, 16, sprite, DrawMode::Copy);
+  platform.script({{platform.nowMs(), Key::Up}});
+  EXPECT_EQ(presentedCell(platform, 16, 16), createImage(8, 8, black));
+  EXPECT_EQ(readKey(), Key::None);  // the key waits for a pass, and no pass runs while held
+  unlockScreen();
+  sleepMs(10);
+  EXPECT_EQ(presentedCell(platform, 16, 16), sprite);
+  EXPECT_EQ(readKey(), Key::Up);
+}
+
+TEST_F(LockTest, PausingOrWaitingWhileHoldingTheLockFailsLoudly) {
+  openScreen(400, 400, 32, 1, false);
+  lockScreen();
+  EXPECT_THROW(sleepMs(10), LockHeldWhileWaiting);
+  EXPECT_THROW(waitForKeyPress(), LockHeldWhileWaiting);
+  EXPECT_THROW(waitForKey(), LockHeldWhileWaiting);
+  unlockScreen();
+}
+
+}  // namespace

@@ -15,8 +15,11 @@ void HeadlessPlatform::script(std::vector<ScriptedKey> keys) {
                    [](const ScriptedKey& a, const ScriptedKey& b) { return a.atMs < b.atMs; });
   keys_ = std::move(keys);
   nextKey_ = 0;
-  // Keys due at once arrive before the program runs on, as if pressed just before.
-  deliverDueKeys();
+  // Keys due at once arrive before the program runs on, as if pressed just before; while the
+  // game holds the screen lock they wait for the next pass, as at the real window.
+  if (!theScreen().heldByGame()) {
+    deliverDueKeys();
+  }
 }
 
 bool HeadlessPlatform::openWindow(const std::string& caption, std::string& error) {
