@@ -152,7 +152,8 @@ function(snake_appstream_releases entries out_var)
   set(close "")
   foreach(entry IN LISTS entries)
     if(entry MATCHES "^R:([^:]+):(.+)$")
-      string(APPEND xml "${close}    <release version=\"${CMAKE_MATCH_1}\" date=\"${CMAKE_MATCH_2}\">\n"
+      string(APPEND xml "${close}"
+             "    <release version=\"${CMAKE_MATCH_1}\" date=\"${CMAKE_MATCH_2}\">\n"
              "      <description>\n        <ul>\n")
       set(close "        </ul>\n      </description>\n    </release>\n")
     elseif(entry MATCHES "^I:(.+)$")
