@@ -14,7 +14,7 @@ case "${1:-}" in
 esac
 
 packages=(cmake make g++-mingw-w64-x86-64-posix)
-[[ $run_tests == ON ]] && packages+=(googletest wine wine64)
+[[ $run_tests == ON ]] && packages+=(googletest wine wine64 xvfb openbox python3 python3-xlib)
 bash tools/install-deps.sh "${packages[@]}"
 
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
@@ -30,7 +30,7 @@ sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2
   -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF -DSDL_OFFSCREEN=OFF -DSDL_CCACHE=OFF)
 
 # Prints the prefix of SDL built for Windows, building it first unless the cache holds it built
-# with these options and this toolchain.
+# with these options and this toolchain. Runs in a subshell of its own: $(windows_sdl).
 windows_sdl() {
   local tree version compiler prefix stamp work
   tree=$(bash tools/sdl_source.sh)
@@ -39,6 +39,10 @@ windows_sdl() {
   compiler=$(x86_64-w64-mingw32-g++-posix -dumpversion)
   prefix="$cache/sdl-$version-mingw-w64-x86_64-gcc${compiler%%[.-]*}-posix"
   stamp="$(x86_64-w64-mingw32-g++-posix --version | head -n 1) ${sdl_options[*]}"
+  # One build at a time into the cache; a second one waits and then finds it there.
+  mkdir -p "$cache"
+  exec {lock}>"$cache/sdl-mingw.lock"
+  flock "$lock"
   if [[ -f "$prefix/lib/libSDL2.a" && "$(cat "$prefix/stamp" 2>/dev/null)" == "$stamp" ]]; then
     echo "$prefix"
     return
@@ -46,7 +50,7 @@ windows_sdl() {
   echo "Building SDL $version for Windows into $prefix" >&2
   work=$(mktemp -d "$cache/sdl-build.XXXXXX")
   # shellcheck disable=SC2064  # the folder is known now
-  trap "rm -rf '$work'" RETURN
+  trap "rm -rf '$work'" EXIT
   cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$work/prefix" "${sdl_options[@]}" >/dev/null
   cmake --build "$work/build" -j "$jobs" >/dev/null
