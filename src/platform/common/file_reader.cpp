@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-bool readRegularFile(const std::string& path, std::size_t maxBytes,
+bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
                      std::vector<std::uint8_t>& bytes) {
   // Only allocations can throw here; a reader that cannot get memory simply did not read.
   try {

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <filesystem>
 #include <vector>
 
 // Reads at most maxBytes of the regular file at path into bytes; false when it cannot be read.
-bool readRegularFile(const std::string& path, std::size_t maxBytes,
+bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
                      std::vector<std::uint8_t>& bytes);

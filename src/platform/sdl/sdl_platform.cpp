@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -44,6 +45,17 @@ fs::path resolveStartedAs(const fs::path& startedAs) {
     directories.remove_prefix(std::min(end + 1, directories.size()));
   }
   return startedAs;
+}
+
+// SDL's strings are UTF-8 on every system, the base path the sprites' paths start from included.
+// A narrow path on Windows is read in the ANSI code page instead, which would miss a folder whose
+// name has a letter beyond ASCII, so there the bytes are taken as UTF-8 by name.
+fs::path pathFromUtf8(const std::string& utf8) {
+#if defined(_WIN32)
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return utf8;
+#endif
 }
 
 }  // namespace
@@ -88,7 +100,7 @@ std::optional<std::string> SdlPlatform::executableDirectory() {
 
 bool SdlPlatform::readFile(const std::string& path, std::size_t maxBytes,
                            std::vector<std::uint8_t>& bytes) {
-  return readRegularFile(path, maxBytes, bytes);
+  return readRegularFile(pathFromUtf8(path), maxBytes, bytes);
 }
 
 void SdlPlatform::reportError(const std::string& line) {
