@@ -108,6 +108,12 @@ void fillBox(int x1, int y1, int x2, int y2, Color color) {
 }
 
 bool loadBmp(const std::string& path, Sprite& sprite) {
+  // The game names its sprite files after exeDirectory. While the executable's own path is
+  // unknown that directory is empty and the names would point into the root directory, so there
+  // are no sprite files to read then.
+  if (platform().executablePath().empty()) {
+    return false;
+  }
   return readBmpFile(path, sprite) == BmpResult::Ok;
 }
 
