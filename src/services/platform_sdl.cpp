@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "key_queue.h"
+#include "no_display.h"
 #include "screen_model.h"
+#include "standard_error.h"
 
 // Last: Xlib's macros would otherwise reach our own headers.
 #include <SDL_syswm.h>
@@ -178,15 +180,6 @@ bool userAskedForDriver(std::string_view driver) {
   return asked != nullptr && driver == asked;
 }
 
-// Without a runtime directory no Wayland display can be reached, and the Wayland library says
-// so on standard error when SDL probes it; asking for X11 alone keeps our one line the only one.
-void skipUnreachableWayland() {
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("XDG_RUNTIME_DIR") == nullptr &&
-      std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  }
-}
-
 std::optional<Key> translateArrow(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   const bool numLock = (mod & KMOD_NUM) != 0;
   switch (sym) {
@@ -243,6 +236,7 @@ bool isModifierOrLock(SDL_Keycode sym) {
 class SdlWindow final : public Platform, private RefreshTarget {
  public:
   bool openWindow(const std::string& caption, std::string& error) override {
+    openMissingStandardStreams();
     std::promise<std::string> opened;
     std::future<std::string> result = opened.get_future();
     stop_ = false;
@@ -292,7 +286,10 @@ class SdlWindow final : public Platform, private RefreshTarget {
 
  private:
   void run(const std::string& caption, std::promise<std::string>& opened) {
-    std::string error = createWindow(caption);
+    // What the libraries print while they look for a display would only stand beside our own
+    // line, or be noise when the window opens.
+    std::string error;
+    captureStandardError([&] { error = createWindow(caption); });
     const bool ok = error.empty();
     opened.set_value(std::move(error));
     if (!ok) {
@@ -318,27 +315,23 @@ class SdlWindow final : public Platform, private RefreshTarget {
     // Ctrl+C and kill end the program as usual instead of turning into window close requests.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    skipUnreachableWayland();
-    const char* display = std::getenv("DISPLAY");
-    const std::string displayName = display != nullptr ? display : "";
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      return "no display to show it on (DISPLAY=" + displayName + "): " + SDL_GetError();
+      return whyNoDisplay(SDL_GetError());
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || (isInvisibleDriver(driver) && !userAskedForDriver(driver))) {
-      return "no display to show it on (DISPLAY=" + displayName +
-             "): SDL fell back to the invisible \"" + (driver != nullptr ? driver : "?") +
-             "\" video driver";
+      return whyNoDisplay(std::string("it fell back to the invisible video driver ") +
+                          (driver != nullptr ? driver : "?"));
     }
     window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                screenWidth, screenHeight, SDL_WINDOW_SHOWN);
     if (window_ == nullptr) {
-      return std::string("SDL could not create the window: ") + SDL_GetError();
+      return "SDL could not create the window: " + quoted(SDL_GetError());
     }
     pendingRects_.reserve(screenHeight);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) {
-      return std::string("SDL gave the window no surface: ") + SDL_GetError();
+      return "SDL gave the window no surface: " + quoted(SDL_GetError());
     }
     // Every row of the fresh screen is marked already.
     layOut(surface);
