@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "fixture.h"
 #include "key_queue.h"
+#include "testing.h"
 
 namespace {
 
@@ -106,6 +108,8 @@ TEST_F(ReliabilityTest, AnUnknownExecutableDirectoryMeansNoSpriteFiles) {
                                &state.sprites.bonus2, &state.sprites.bonus3}) {
     EXPECT_EQ(*sprite, magenta);
   }
+  // Not even a look into the root directory, where the names would have led.
+  EXPECT_EQ(platform.pathsRead(), std::vector<std::string>{});
   EXPECT_EQ(exeDirectory(), "");
 }
 

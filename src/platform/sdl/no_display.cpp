@@ -1,12 +1,10 @@
 #include "no_display.h"
 
-#include <SDL_config.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#if defined(SDL_VIDEO_DRIVER_X11)
+#if defined(SNAKE_X11_GUARD)
 #include <X11/Xlib.h>
 
 #include "standard_error.h"
@@ -43,7 +41,7 @@ std::string xCause() {
   if (display.empty()) {
     return "DISPLAY is not set";
   }
-#if defined(SDL_VIDEO_DRIVER_X11)
+#if defined(SNAKE_X11_GUARD)
   // An X server that turns a client away sends its reason, which the X library prints; a display
   // where no server listens gives nothing to print.
   bool reached = false;
