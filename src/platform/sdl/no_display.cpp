@@ -29,12 +29,14 @@ std::string waylandCause() {
          " but XDG_RUNTIME_DIR, the directory of its socket, is not";
 }
 
+#if defined(SNAKE_X11_GUARD)
 std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();
   }
   return text;
 }
+#endif
 
 std::string xCause() {
   const std::string_view display = environment("DISPLAY");
