@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <string>
 
 #if defined(SNAKE_X11_GUARD)
 #include <X11/Xlib.h>
