@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "file_reader.h"
 #include "key_queue.h"
+#include "standard_error.h"
 
 namespace {
 
@@ -47,21 +47,13 @@ fs::path resolveStartedAs(const fs::path& startedAs) {
   return startedAs;
 }
 
-// SDL's strings are UTF-8 on every system, the base path the sprites' paths start from included.
-// A narrow path on Windows is read in the ANSI code page instead, which would miss a folder whose
-// name has a letter beyond ASCII, so there the bytes are taken as UTF-8 by name.
-fs::path pathFromUtf8(const std::string& utf8) {
-#if defined(_WIN32)
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-#else
-  return utf8;
-#endif
-}
-
 }  // namespace
 
 SdlPlatform::SdlPlatform(const char* startedAs)
-    : programName_(startedAs != nullptr ? resolveStartedAs(startedAs).stem().string() : "") {}
+    : programName_(startedAs != nullptr ? resolveStartedAs(startedAs).stem().string() : "") {
+  // Before SDL opens anything, the display's connection above all.
+  openMissingStandardStreams();
+}
 
 bool SdlPlatform::openWindow(const std::string& caption, std::string& error) {
   error = window_.open(programName_.empty() ? "snake" : programName_, caption);
@@ -100,7 +92,7 @@ std::optional<std::string> SdlPlatform::executableDirectory() {
 
 bool SdlPlatform::readFile(const std::string& path, std::size_t maxBytes,
                            std::vector<std::uint8_t>& bytes) {
-  return readRegularFile(pathFromUtf8(path), maxBytes, bytes);
+  return readRegularFile(path, maxBytes, bytes);
 }
 
 void SdlPlatform::reportError(const std::string& line) {
