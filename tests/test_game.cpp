@@ -254,7 +254,7 @@ TEST_F(GameTest, FoodPlacedOnTheBodyIsPlacedAnewAndItsCellPaintedBlack) {
 }
 
 TEST_F(GameTest, TheMealsRollsAndPlacementsFollowTheClocksSecond) {
-  constexpr Position none{absentX, absentX};
+  constexpr Position none{absentX, absentY};
   struct Case {
     double second;
     Position bonus1, bonus2, bonus3, food;
@@ -311,6 +311,28 @@ TEST_F(GameTest, ItemsPlacedOnTheSnakeAtTheMealArePlacedAnew) {
   // anew paints nothing.
   EXPECT_EQ(cell(snake.back()), '.');
   EXPECT_EQ(cell(snake.front()), 'H');
+}
+
+TEST_F(GameTest, AFoodAndABonusOnOneCellArePlacedAnewFoodFirst) {
+  // This second's meal places bonus 2 and the food on one cell, (96, 304).
+  constexpr double second = 9760;
+  const Position shared{96, 304};
+  restartAt(second);
+  GameState state = quietGame();
+  eatingTick(state);
+  ASSERT_EQ(state.food, shared);
+  ASSERT_EQ(state.bonus2, shared);
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(cell(shared), 'F');  // the bonus under the food is hidden
+
+  // With the head on that cell both move on, the food first, each with its own numbers.
+  restartAt(second);
+  state = quietGame();
+  placeSnake(state, {shared, {104, 304}}, Direction::Left);
+  eatingTick(state);
+  EXPECT_EQ(state.food, (Position{232, 96}));
+  EXPECT_EQ(state.bonus2, (Position{368, 120}));
+  EXPECT_EQ(cell(shared), '.');
 }
 
 TEST_F(GameTest, FoodPlacedAnewIsComparedOnlyWithTheSlotsAfterIt) {
@@ -551,6 +573,7 @@ TEST_F(GameTest, OnlyTheFirstKeyOfATickActsAndReversalsAreRefused) {
       {Direction::Right, {Key::Other, Key::Up}, Direction::Right},
       {Direction::Right, {Key::Up, Key::Left}, Direction::Up},
       {Direction::Right, {Key::Down, Key::Escape}, Direction::Down},
+      {Direction::Right, {Key::Up, Key::Left, Key::Down, Key::Right}, Direction::Up},
       {Direction::None, {Key::Left}, Direction::Left},
   };
   for (const Case& c : cases) {

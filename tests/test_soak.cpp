@@ -319,7 +319,7 @@ std::optional<std::string> brokenTickRule(const BeforeTick& before, const GameSt
   std::array<bool, 3> collected{};
   for (std::size_t k = 0; k < 3; ++k) {
     collected[k] = before.bonuses[k].x > 0 && before.bonuses[k] == before.head;
-    const Position expected = collected[k] ? Position{absentX, absentX} : before.bonuses[k];
+    const Position expected = collected[k] ? Position{absentX, absentY} : before.bonuses[k];
     if (after[k] != expected) {
       why << "bonus " << k + 1 << " went from (" << before.bonuses[k].x << ", "
           << before.bonuses[k].y << ") to (" << after[k].x << ", " << after[k].y
