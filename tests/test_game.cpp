@@ -574,6 +574,7 @@ TEST_F(GameTest, OnlyTheFirstKeyOfATickActsAndReversalsAreRefused) {
       {Direction::Right, {Key::Up, Key::Left}, Direction::Up},
       {Direction::Right, {Key::Down, Key::Escape}, Direction::Down},
       {Direction::Right, {Key::Up, Key::Left, Key::Down, Key::Right}, Direction::Up},
+      {Direction::Right, {Key::F1, Key::Up}, Direction::Right},  // F1 means nothing in a game
       {Direction::None, {Key::Left}, Direction::Left},
   };
   for (const Case& c : cases) {
