@@ -2,7 +2,7 @@
 """The Debian package: built with cpack from the build tree, unpacked into a scratch root, its
 layout and control fields checked, and the game it installs run to the menu in an Xvfb.
 
-Usage: package_test.py --build-dir DIR [--cpack PATH] [unittest arguments]
+Usage: PYTHONPATH=tools package_test.py --build-dir DIR [--cpack PATH] [unittest arguments]
 
 Ends with status 77, which CTest counts as skipped, when the tools are missing; with CI set in
 the environment a missing tool fails instead.
@@ -19,10 +19,9 @@ import sys
 import tempfile
 import unittest
 
+from xharness import case, xserver
+
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(SOURCE / "tests" / "window"))
-import harness  # noqa: E402
-from harness import XProgramCase  # noqa: E402
 
 SKIPPED = 77
 SPRITES = ("Schlange.bmp", "Futter.bmp", "Bonus.bmp", "Bonus2.bmp", "Bonus3.bmp")
@@ -38,8 +37,8 @@ def missing_tools():
     missing += [f"{tool} (Debian package {package})" for tool, package in
                 (("dpkg-deb", "dpkg"), ("dpkg-shlibdeps", "dpkg-dev"), ("Xvfb", "xvfb"))
                 if shutil.which(tool) is None]
-    if harness.XLIB_MISSING is not None:
-        missing.append(f"python3-xlib ({harness.XLIB_MISSING})")
+    if xserver.XLIB_MISSING is not None:
+        missing.append(f"python3-xlib ({xserver.XLIB_MISSING})")
     return missing
 
 
@@ -119,13 +118,13 @@ class PackageContentsTest(unittest.TestCase):
         self.assertEqual(run.stdout + run.stderr, "", "the validator has remarks")
 
 
-class InstalledGameTest(XProgramCase):
+class InstalledGameTest(case.XProgramCase):
     @classmethod
     def setUpClass(cls):
         # The game as installed, started through the link on the path, reading its sprites from
         # where it really lies.
-        harness.EXE = str(PACKAGE["root"] / "usr" / "bin" / "snake")
-        harness.ASSETS = str(PACKAGE["root"] / "usr" / "lib" / "snake")
+        case.TARGET.exe = str(PACKAGE["root"] / "usr" / "bin" / "snake")
+        case.TARGET.assets = str(PACKAGE["root"] / "usr" / "lib" / "snake")
         super().setUpClass()
 
     def test_the_installed_game_finds_its_sprites_and_ends_with_0(self):
