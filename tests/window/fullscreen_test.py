@@ -10,7 +10,8 @@ On X, full screen is the window manager's job, so these run with one, as desktop
 import array
 
 from xharness import case
-from xharness.screen import CELL, GAME_CAPTION, HEAD_START, SIZE, cell_at, grid_of_lit_cells
+from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, SIZE, cell_at, grid_of_lit_cells,
+                             menu_problems)
 from xharness.xserver import wait_until
 
 try:
@@ -19,6 +20,8 @@ except ImportError:
     pass  # require_x_tools says so and skips
 
 ALT_ENTER_FLOOD = 200
+# Quick, but each press apart enough from the last not to look like a held key's repeat.
+ALT_ENTER_PACE_S = 0.005
 WM_STATE_REMOVE = 0
 
 
@@ -207,24 +210,42 @@ class FactorThreeTest(MenuInFullScreen, FullScreenCase):
     SCREEN = (1600, 1200)
 
 
-class WithoutManagerTest(case.XProgramCase):
+class WithoutManagerTest(FullScreenCase):
     """No window manager: the game need not go full screen, but must stay a working window."""
 
+    WINDOW_MANAGER = False
+
+    def shown_picture(self, snake):
+        """The 400 x 400 picture as the window shows it, windowed or full screen; None while it
+        is neither."""
+        geometry = snake.geometry()
+        if geometry == self.windowed:
+            return snake.pixels()
+        if geometry == (0, 0, *self.SCREEN):
+            return self.full_screen_picture(snake)
+        return None
+
+    def wait_for_shown(self, snake, problems_of, what):
+        def check():
+            picture = self.shown_picture(snake)
+            if picture is None:
+                return None, f"the window at {snake.geometry()}"
+            problems = problems_of(picture)
+            return (None if problems else picture), "; ".join(map(str, problems[:6]))
+        return wait_until(check, what=what)
+
     def test_a_flood_of_alt_enter_leaves_the_window_whole_and_answering(self):
+        # The flood may end in either state: the game may go full screen without a manager or
+        # not. Whichever it is must show the picture and answer keys and the close button within
+        # the harness's usual generous deadlines, which a window that froze for many seconds
+        # fails.
         snake = self.start()
-        place = snake.geometry()
-        picture = self.wait_for_menu_on_black(snake)
-        snake.type(*[("Alt_L", "Return")] * ALT_ENTER_FLOOD)
-        # An even number of switches ends where it began. The deadlines are the harness's usual
-        # generous ones: a window that froze for many seconds fails them.
-        wait_until(lambda: (snake.geometry() == place, snake.geometry()),
-                   what=f"the window back at {place} after {ALT_ENTER_FLOOD} Alt+Enter")
-        snake.wait_for_picture(lambda pixels: [] if pixels == picture else
-                               [first_difference(pixels, picture, SIZE)],
-                               "the menu as it was before the flood")
+        self.wait_for_menu_on_black(snake)
+        snake.type(*[("Alt_L", "Return")] * ALT_ENTER_FLOOD, pace=ALT_ENTER_PACE_S)
+        self.wait_for_shown(snake, menu_problems, f"the menu after {ALT_ENTER_FLOOD} Alt+Enter")
         snake.press("F1")
         snake.wait_for_caption(GAME_CAPTION)
-        snake.wait_for_picture(self.game_start_problems, "the first picture of a game")
+        self.wait_for_shown(snake, self.game_start_problems, "the first picture of a game")
         snake.close_button()
         self.assert_exits(snake, 0)
 

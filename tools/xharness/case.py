@@ -3,6 +3,7 @@
 A script defines XProgramCase subclasses and ends with case.main(), which takes
 --exe PATH [--launcher CMD] [--assets DIR] before the unittest arguments. --launcher is put in
 front of the program, split like a shell would: --launcher wine runs snake.exe under Wine.
+The scripts find this package through PYTHONPATH=tools, which ctest sets for them.
 """
 
 import argparse

@@ -6,6 +6,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 from . import procfs
 from .xserver import TIMEOUT, wait_until
@@ -154,15 +155,23 @@ class Program:
             raise AssertionError(f"no key types {keysym_name} on this server")
         return keycode
 
-    def type(self, *strokes):
-        """Types the strokes as fast as the connection takes them. A stroke is a key name or a
-        chord, a tuple of names held down in order and let go in reverse: ("Alt_L", "Return").
+    def type(self, *strokes, pace=None):
+        """Types the strokes. A stroke is a key name or a chord, a tuple of names held down in
+        order and let go in reverse: ("Alt_L", "Return").
 
-        One sync at the end: the requests go out in large writes and the server handles them
-        back to back, faster than any typist.
+        Without a pace, as fast as the connection takes them: one sync at the end, so that the
+        requests go out in large writes and the server handles them back to back, faster than
+        any typist (and with one time stamp, which a program may take for a held key's repeats).
+        With a pace of s seconds, each stroke goes out on its own, s seconds after the last.
         """
-        self._fake_strokes(strokes)
-        self.d.sync()
+        if pace is None:
+            self._fake_strokes(strokes)
+            self.d.sync()
+            return
+        for stroke in strokes:
+            self._fake_strokes([stroke])
+            self.d.sync()
+            time.sleep(pace)
 
     def _fake_strokes(self, strokes):
         codes = {}
