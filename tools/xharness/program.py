@@ -3,6 +3,7 @@
 import array
 import contextlib
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -37,10 +38,11 @@ class Program:
         self.d = server.display
         self.launcher = tuple(launcher)
         self.stderr = tempfile.TemporaryFile()
+        # A group of its own, so that whatever a launcher starts ends with it.
         self.proc = subprocess.Popen([*self.launcher, str(exe)],
                                      env=program_env(server.name, env), cwd=cwd,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr)
+                                     stderr=self.stderr, process_group=0)
         self.window = None
 
     # ---- the window -------------------------------------------------------------------------
@@ -215,6 +217,10 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(timeout=TIMEOUT)
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass  # nothing of the group is left
         self.stderr.close()
 
 
