@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev googletest libgtest-dev \
   libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb xdotool x11-utils python3 \
-  python3-xlib dpkg-dev desktop-file-utils
+  python3-xlib openbox dpkg-dev desktop-file-utils
 jobs=$(nproc)
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
 

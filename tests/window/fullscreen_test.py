@@ -19,6 +19,7 @@ try:
 except ImportError:
     pass  # require_x_tools says so and skips
 
+FRAME = 0x404040
 ALT_ENTER_FLOOD = 200
 # Quick, but each press apart enough from the last not to look like a held key's repeat.
 ALT_ENTER_PACE_S = 0.005
@@ -32,18 +33,24 @@ def layout(screen_w, screen_h):
 
 
 def scaled_screen(picture, screen_w, screen_h):
-    """The whole screen the 400 x 400 picture should make: scaled, centred, on black."""
+    """The whole screen the 400 x 400 picture should make: scaled, centred on black, in a thin
+    dim frame (half a scaled pixel, at least one) where the screen leaves room for it."""
     factor, left, top = layout(screen_w, screen_h)
-    right = screen_w - left - SIZE * factor
-    screen = array.array("I", bytes(4 * screen_w * top))
+    side = SIZE * factor
+    screen = array.array("I", bytes(4 * screen_w * screen_h))
+    thickness = max(1, factor // 2)
+    frame_left, frame_top = max(0, left - thickness), max(0, top - thickness)
+    frame_right = min(screen_w, left + side + thickness)
+    frame_bottom = min(screen_h, top + side + thickness)
+    for y in range(frame_top, frame_bottom):
+        screen[y * screen_w + frame_left:y * screen_w + frame_right] = array.array(
+            "I", [FRAME] * (frame_right - frame_left))
     for y in range(SIZE):
-        line = array.array("I", bytes(4 * left))
+        line = array.array("I")
         for pixel in picture[y * SIZE:(y + 1) * SIZE]:
             line.extend([pixel] * factor)
-        line.extend(array.array("I", bytes(4 * right)))
-        for _ in range(factor):
-            screen.extend(line)
-    screen.extend(array.array("I", bytes(4 * screen_w * (screen_h - top - SIZE * factor))))
+        for row in range(top + y * factor, top + (y + 1) * factor):
+            screen[row * screen_w + left:row * screen_w + left + side] = line
     return screen
 
 

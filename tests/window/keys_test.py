@@ -6,7 +6,7 @@ Usage: keys_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittes
 In a game each case pauses a moving snake with Enter, then types its keys and, in the same write,
 a probe arrow. The pause ends on the first key queued after it, and the next tick acts on that key
 and drops the rest, so the snake's first move after the pause tells what the keys queued:
-- a turn the keys name: they queued that arrow;
+- the turn the keys name: they queued that arrow;
 - on as before: they queued a key that is no arrow, or one the heading refuses;
 - the probe's way: they queued nothing, and the probe ended the pause;
 - no move at all: they queued Enter, which paused the game again (until the probe, typed again).
@@ -20,42 +20,38 @@ from xharness.xserver import wait_until
 
 # A moving head moves every 120 ms; standing for this long is the pause.
 STILL_S = 1.0
+STEERED = "steered"
 ON = "on as before"
 NOTHING = "nothing queued"
 PAUSED = "paused"
 
-# (keys typed, NumLock, heading before the pause, what the keys did). The heading lies across the
-# way the keys would steer, and the probe is the way opposite theirs, so that a turn, going on and
-# the probe's move all differ.
+# (keys typed, NumLock, the way they would steer, what they did). The snake heads across that
+# way before the pause, and the probe is the opposite way, so that a turn, going on and the
+# probe's move all differ.
 GAME_KEYS = (
-    ("KP_8", False, "Left", "Up"),
-    ("KP_2", False, "Left", "Down"),
-    ("KP_4", False, "Up", "Left"),
-    ("KP_6", False, "Up", "Right"),
+    ("KP_8", False, "Up", STEERED),
+    ("KP_2", False, "Down", STEERED),
+    ("KP_4", False, "Left", STEERED),
+    ("KP_6", False, "Right", STEERED),
     # With NumLock on the keypad types digits, which are just other keys.
-    ("KP_8", True, "Left", ON),
-    ("KP_2", True, "Left", ON),
-    ("KP_4", True, "Up", ON),
-    ("KP_6", True, "Up", ON),
-    (("Shift_L", "Up"), False, "Left", "Up"),
-    (("Shift_R", "Left"), False, "Up", "Left"),
-    ("F10", False, "Up", NOTHING),
-    ("Shift_L", False, "Up", NOTHING),
-    ("Control_L", False, "Up", NOTHING),
-    ("Alt_L", False, "Up", NOTHING),
-    (("Alt_L", "a"), False, "Up", NOTHING),
-    ("Return", False, "Up", PAUSED),
-    ("KP_Enter", False, "Up", PAUSED),
+    ("KP_8", True, "Up", ON),
+    ("KP_2", True, "Down", ON),
+    ("KP_4", True, "Left", ON),
+    ("KP_6", True, "Right", ON),
+    (("Shift_L", "Up"), False, "Up", STEERED),
+    (("Shift_R", "Left"), False, "Left", STEERED),
+    ("F10", False, None, NOTHING),
+    ("Shift_L", False, None, NOTHING),
+    ("Control_L", False, None, NOTHING),
+    ("Alt_L", False, None, NOTHING),
+    (("Alt_L", "a"), False, None, NOTHING),
+    ("Return", False, None, PAUSED),
+    ("KP_Enter", False, None, PAUSED),
 )
-ACROSS = {"Up": "Left", "Down": "Left", "Left": "Up", "Right": "Up"}
+ACROSS = {"Up": "Left", "Down": "Left", "Left": "Up", "Right": "Up", None: "Up"}
 # Keys that would start a game if the menu took them for F1; Esc typed behind them ends the
 # program only from the menu.
 NOT_F1 = (("Shift_L", "F1"), ("Control_L", "F1"))
-
-
-def probe_for(heading, done):
-    """The arrow typed behind the keys: opposite the way they steer, else across the heading."""
-    return REVERSE[done] if done in REVERSE else ACROSS[heading]
 
 
 class KeyIdentityTest(case.XProgramCase):
@@ -92,24 +88,21 @@ class KeyIdentityTest(case.XProgramCase):
 
     def test_keys_in_a_game_steer_pause_or_queue_nothing_as_they_should(self):
         self.addCleanup(self.server.set_num_lock, False)
-        for keys, num_lock, heading, done in GAME_KEYS:
+        for keys, num_lock, way, done in GAME_KEYS:
             with self.subTest(keys=keys, num_lock=num_lock):
-                # A program of its own for each case, so that one case's failure leaves the
-                # next its usual start.
-                snake = self.start()
+                # NumLock as the player left it before starting the game; a program of its own
+                # for each case, so that one case's failure leaves the next its usual start.
                 self.server.set_num_lock(num_lock)
+                snake = self.start()
+                heading = ACROSS[way]
+                probe = REVERSE[way] if way else ACROSS[heading]
                 tracker = self.paused_game(snake, heading)
-                probe = probe_for(heading, done)
                 snake.type(keys, probe)
                 if done == PAUSED:
                     self.stand_still(snake, tracker, "the pause to go on")
                     snake.press(probe)
-                    done = probe
-                elif done == ON:
-                    done = heading
-                elif done == NOTHING:
-                    done = probe
-                self.assertEqual(self.first_move(snake, tracker), done,
+                wanted = {STEERED: way, ON: heading, NOTHING: probe, PAUSED: probe}[done]
+                self.assertEqual(self.first_move(snake, tracker), wanted,
                                  f"heading {heading} before the pause, probe {probe}")
                 snake.kill()
 

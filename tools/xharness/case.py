@@ -72,9 +72,10 @@ class XProgramCase(unittest.TestCase):
             self.fail(f"the program was still running {TIMEOUT:.0f} s later")
         self.assertEqual(code, status, snake.error_text())
 
-    def assert_ends_with_one_line(self, snake, statuses, timeout=TIMEOUT):
-        """The program ends by itself, with one of the statuses and one line on standard error,
-        not by a signal."""
+    def assert_ends_by_itself(self, snake, statuses, timeout=TIMEOUT):
+        """The program ends by itself, never by a signal, with one of the statuses: 0 quietly,
+        as after a close, or 1 with one line on standard error that says why. Returns the
+        lines."""
         try:
             code = snake.exit_status(timeout)
         except subprocess.TimeoutExpired:
@@ -83,8 +84,8 @@ class XProgramCase(unittest.TestCase):
         if code < 0:
             self.fail(f"the program ended by signal {-code}: {lines}")
         self.assertIn(code, statuses, lines)
-        self.assertEqual(len(lines), 1, lines)
-        return lines[0]
+        self.assertEqual(len(lines), 0 if code == 0 else 1, lines)
+        return lines
 
     def wait_for_menu_on_black(self, snake):
         return snake.wait_for_picture(menu_problems, "the menu on a black screen")

@@ -10,7 +10,7 @@ import tempfile
 import time
 
 from . import procfs
-from .xserver import TIMEOUT, wait_until
+from .xserver import TIMEOUT, NotShown, wait_until
 
 try:
     from Xlib import X, XK, error as xerror, protocol
@@ -104,7 +104,10 @@ class Program:
         Xvfb at 24 bits keeps pixels as 32-bit words of 0xXXRRGGBB; anything else would need a
         converter this harness does not have.
         """
-        image = self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        try:
+            image = self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        except xerror.BadMatch as hidden:
+            raise NotShown(hidden) from None
         bits = {f.depth: f.bits_per_pixel for f in self.d.display.info.pixmap_formats}
         visual = self.window.get_attributes().visual
         masks = [(v.red_mask, v.green_mask, v.blue_mask)

@@ -1,5 +1,6 @@
 """An Xvfb of its own for each user, on a free display number, with an optional window manager."""
 
+import contextlib
 import os
 import select
 import shutil
@@ -22,15 +23,24 @@ POLL = 0.03
 SCREEN = (1024, 768)
 
 
+class NotShown(Exception):
+    """A window's pixels cannot be read now: it is unmapped, or partly off the screen, as for a
+    moment while it changes size."""
+
+
 def wait_until(predicate, timeout=TIMEOUT, what="the condition"):
     """Polls until predicate returns something true and returns it; fails with what was last seen.
 
     predicate returns (value, description): value is the outcome, description says what the
-    last look found, for the failure message.
+    last look found, for the failure message. A look that finds the window not shown counts as
+    one that found nothing yet.
     """
     deadline = time.monotonic() + timeout
     while True:
-        value, seen = predicate()
+        try:
+            value, seen = predicate()
+        except NotShown as hidden:
+            value, seen = None, f"the window not shown ({hidden})"
         if value:
             return value
         if time.monotonic() > deadline:
@@ -188,10 +198,15 @@ class XServer:
         return self.log.read().decode(errors="replace")
 
     def kill(self):
-        """Ends the server at once, the way a crash would."""
+        """Ends the server at once, the way a crash would, and takes away the lock and socket
+        that it could not."""
         if self.proc is not None and self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait(timeout=TIMEOUT)
+            number = self.name.lstrip(":")
+            for leftover in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}"):
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(leftover)
 
     def stop(self):
         for proc in (self.manager, self.proc):
