@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The real program in a real X server: its window, the menu, a game's first moves, and the ends
-it must come to by itself when the display or its window goes away.
+"""The real program in a real X server: its window, the keyboard a manager gives it, the menu, a
+game's first moves, and the ends it must come to by itself when the display or its window goes
+away.
 
 Usage: window_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittest arguments]
 """
@@ -108,6 +109,20 @@ class MenuWindowTest(case.XProgramCase):
                          (SIZE, SIZE, SIZE, SIZE))
         snake.wait_for_caption("snake")
         self.wait_for_menu_on_black(snake)
+
+
+class ManagedWindowTest(case.XProgramCase):
+    WINDOW_MANAGER = True
+
+    def test_the_manager_gives_the_new_window_the_keyboard(self):
+        # Nothing here hands out the focus: F1 reaches the game only if the manager did.
+        snake = self.start()
+
+        def focused():
+            focus = snake.d.get_input_focus().focus
+            return getattr(focus, "id", None) == snake.window.id, f"focus on {focus}"
+        wait_until(focused, what="the keyboard focus on the game's window")
+        self.start_game(snake)
 
 
 class GameWindowTest(case.XProgramCase):

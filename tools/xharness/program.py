@@ -47,13 +47,11 @@ class Program:
 
     # ---- the window -------------------------------------------------------------------------
 
-    def wait_for_window(self, give_focus=None):
+    def wait_for_window(self):
         """Waits until the program's window is mapped. Without a window manager nobody hands out
-        the focus, so then (or when give_focus says so) the keyboard is given to it here."""
+        the focus, so then the keyboard is given to it here."""
         self.window = wait_until(self._find_window, what="the program's window to be mapped")
-        if give_focus is None:
-            give_focus = self.server.manager is None
-        if give_focus:
+        if self.server.manager is None:
             self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
             self.d.sync()
         return self.window
