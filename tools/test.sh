@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev googletest libgtest-dev \
-  libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb xdotool x11-utils python3 \
-  python3-xlib openbox dpkg-dev desktop-file-utils
+  libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb openbox python3 \
+  python3-xlib dpkg-dev file lintian devscripts appstream desktop-file-utils
 jobs=$(nproc)
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
 
@@ -20,9 +20,10 @@ if grep -rlE '#include *[<"]SDL|\bSDL_' src --include='*.cpp' --include='*.h' |
   echo "SDL is named outside src/platform/sdl and src/platform/web" >&2
   exit 1
 fi
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# The source folders by name, so that a source tarball without git's records checks the same.
+find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
 cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSNAKE_TESTS=OFF >/dev/null
-git ls-files 'src/*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet \
+find src -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet \
   --warnings-as-errors='*' 2>/dev/null
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
