@@ -31,10 +31,9 @@ class ShutdownTest(case.XProgramCase):
         self.start_game(snake)
         return menu
 
-    def escape_twice(self, snake):
+    def back_from_a_game(self, snake):
         menu = self.in_game(snake)
         self.escape_to_menu(snake, menu)
-        snake.press("Escape")
 
     def paused(self, snake):
         """A moving game, then Enter; returns once the head has stood still for a while."""
@@ -67,22 +66,24 @@ class ShutdownTest(case.XProgramCase):
             # A wall came first and the menu is back; the next F1 starts another try.
 
     def test_every_state_ends_with_0_and_nothing_on_standard_error(self):
+        def escape(snake):
+            snake.press("Escape")
+
+        def close(snake):
+            snake.close_button()
         cases = (
-            ("Esc in the menu", self.in_menu, "Escape"),
-            ("close in the menu", self.in_menu, "close"),
-            ("Esc in a game, Esc in the menu", self.escape_twice, None),
-            ("close in a game", self.in_game, "close"),
-            ("close in the pause", self.paused, "close"),
-            ("close at the Game Over wait", self.at_game_over, "close"),
+            ("Esc in the menu", self.in_menu, escape),
+            ("close in the menu", self.in_menu, close),
+            ("Esc in a game, Esc in the menu", self.back_from_a_game, escape),
+            ("close in a game", self.in_game, close),
+            ("close in the pause", self.paused, close),
+            ("close at the Game Over wait", self.at_game_over, close),
         )
-        for name, reach, key in cases:
+        for name, reach, leave in cases:
             with self.subTest(way_out=name):
                 snake = self.start()
                 reach(snake)
-                if key == "close":
-                    snake.close_button()
-                elif key is not None:
-                    snake.press(key)
+                leave(snake)
                 self.assert_exits(snake, 0)
                 self.assertEqual(snake.error_text(), "")
 
