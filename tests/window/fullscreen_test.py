@@ -84,9 +84,12 @@ class FullScreenCase(case.XProgramCase):
 
     def wait_for_window(self, snake):
         self.wait_for_geometry(snake, self.windowed)
-        hints = snake.window.get_wm_normal_hints()
-        self.assertEqual((hints.min_width, hints.min_height, hints.max_width, hints.max_height),
-                         (SIZE, SIZE, SIZE, SIZE), "the window is resizable again")
+
+        def fixed_in_size():
+            hints = snake.window.get_wm_normal_hints()
+            sizes = (hints.min_width, hints.min_height, hints.max_width, hints.max_height)
+            return sizes == (SIZE, SIZE, SIZE, SIZE), f"least and largest sizes {sizes}"
+        wait_until(fixed_in_size, what="the window to be fixed in size again")
 
     def wait_for_scaled(self, snake, picture):
         """Waits until the full screen shows the picture, scaled and centred on black."""
