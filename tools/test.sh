@@ -23,8 +23,9 @@ fi
 # The source folders by name, so that a source tarball without git's records checks the same.
 find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
 cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSNAKE_TESTS=OFF >/dev/null
-find src -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet \
-  --warnings-as-errors='*' 2>/dev/null
+# Files for Windows alone need its headers; the Windows build checks them.
+find src -name '*.cpp' ! -name '*_windows.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-tidy \
+  --quiet --warnings-as-errors='*' 2>/dev/null
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSNAKE_SANITIZE=ON -DSNAKE_WERROR=ON >/dev/null

@@ -28,7 +28,6 @@ class NoDisplayTest(unittest.TestCase):
         # Far above the numbers the other tests' servers take, so that none of them, started
         # meanwhile by a parallel test run, can come to listen there.
         number = next(free_display_numbers(first=6000))
-        target = case.TARGET
         with tempfile.TemporaryDirectory() as runtime_dir:
             # A desktop whose X server is gone still has its runtime directory; a plain login
             # on a machine without any desktop has none. Libraries probing for other display
@@ -41,7 +40,7 @@ class NoDisplayTest(unittest.TestCase):
                     if xdg_runtime_dir is not None:
                         env["XDG_RUNTIME_DIR"] = xdg_runtime_dir
                     try:
-                        run = subprocess.run([*target.launcher, target.exe], env=env,
+                        run = subprocess.run(case.TARGET.command(), env=env,
                                              stdin=subprocess.DEVNULL,
                                              capture_output=True, timeout=TIMEOUT)
                     except subprocess.TimeoutExpired:
@@ -62,12 +61,17 @@ class GoneFromUnderItTest(case.XProgramCase):
         return server
 
     def test_a_display_that_goes_away_ends_it_with_1_and_one_line(self):
-        server = self.fresh_server()
-        snake = self.start(server)
-        server.display.close()  # ours would break too
-        server.display = None
-        server.stop()
-        self.assertEqual(self.assert_ends_by_itself(snake, (1,)), [LOST_DISPLAY])
+        # Started without a standard error, the program must not let the display's connection
+        # take its number: the line would go into the dead connection and end it by SIGPIPE.
+        for stderr_closed, expected_lines in ((False, [LOST_DISPLAY]), (True, [])):
+            with self.subTest(stderr_closed=stderr_closed):
+                server = self.fresh_server()
+                snake = self.start(server, stderr_closed=stderr_closed)
+                server.display.close()  # ours would break too
+                server.display = None
+                server.stop()
+                self.assertEqual(self.assert_ends_by_itself(snake, (1,), quiet=stderr_closed),
+                                 expected_lines)
 
     def test_a_server_killed_during_start_up_ends_it_with_1_and_one_line(self):
         deadline = time.monotonic() + KILL_TRIES_DEADLINE

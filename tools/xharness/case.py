@@ -26,8 +26,12 @@ class Target:
     launcher: tuple = ()
     assets: str = ""
 
-    def start(self, server, exe=None, env=None):
-        return Snake(server, exe or self.exe, launcher=self.launcher, env=env)
+    def start(self, server, exe=None, **options):
+        """The program on the server; options go to Program (env, stderr_closed)."""
+        return Snake(server, exe or self.exe, launcher=self.launcher, **options)
+
+    def command(self):
+        return [*self.launcher, self.exe]
 
 
 TARGET = Target()
@@ -54,14 +58,14 @@ class XProgramCase(unittest.TestCase):
             if not any(sprite):
                 raise RuntimeError(f"the {name} sprite is all black")
 
-    def launch(self, server=None, exe=None, env=None):
+    def launch(self, server=None, exe=None, **options):
         """The program started, not yet waited for; killed at the end of the test."""
-        snake = self.target.start(server or self.server, exe, env)
+        snake = self.target.start(server or self.server, exe, **options)
         self.addCleanup(snake.kill)
         return snake
 
-    def start(self, server=None, exe=None, env=None):
-        snake = self.launch(server, exe, env)
+    def start(self, server=None, exe=None, **options):
+        snake = self.launch(server, exe, **options)
         snake.wait_for_window()
         return snake
 
@@ -72,10 +76,10 @@ class XProgramCase(unittest.TestCase):
             self.fail(f"the program was still running {TIMEOUT:.0f} s later")
         self.assertEqual(code, status, snake.error_text())
 
-    def assert_ends_by_itself(self, snake, statuses, timeout=TIMEOUT):
+    def assert_ends_by_itself(self, snake, statuses, timeout=TIMEOUT, quiet=False):
         """The program ends by itself, never by a signal, with one of the statuses: 0 quietly,
-        as after a close, or 1 with one line on standard error that says why. Returns the
-        lines."""
+        as after a close, or 1 with one line on standard error that says why (none when quiet:
+        it had no standard error). Returns the lines."""
         try:
             code = snake.exit_status(timeout)
         except subprocess.TimeoutExpired:
@@ -84,7 +88,7 @@ class XProgramCase(unittest.TestCase):
         if code < 0:
             self.fail(f"the program ended by signal {-code}: {lines}")
         self.assertIn(code, statuses, lines)
-        self.assertEqual(len(lines), 0 if code == 0 else 1, lines)
+        self.assertEqual(len(lines), 0 if code == 0 or quiet else 1, lines)
         return lines
 
     def wait_for_menu_on_black(self, snake):

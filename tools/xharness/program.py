@@ -19,21 +19,28 @@ except ImportError:
     pass  # require_x_tools says so
 
 
-def program_env(display_name, extra=None):
+def program_env(display_name, changes=None):
+    """Our environment for a program on the display, with the changes: a value sets its
+    variable, None unsets it."""
     env = dict(os.environ)
     env["DISPLAY"] = display_name
     # The program must find the X server on its own, the way a user starts it.
     for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
         env.pop(name, None)
-    env.update(extra or {})
+    for name, value in (changes or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
     return env
 
 
 class Program:
-    """The program started as launcher + [exe] (["wine"] runs a Windows build), its standard
-    error kept in a file, and its window once it shows."""
+    """The program started as launcher + [exe] (["wine"] runs a Windows build), its environment
+    changed by env (see program_env), its standard error kept in a file or, with stderr_closed,
+    not open at all; and its window once it shows."""
 
-    def __init__(self, server, exe, launcher=(), env=None, cwd=None):
+    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False):
         self.server = server
         self.d = server.display
         self.launcher = tuple(launcher)
@@ -42,7 +49,8 @@ class Program:
         self.proc = subprocess.Popen([*self.launcher, str(exe)],
                                      env=program_env(server.name, env), cwd=cwd,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr, process_group=0)
+                                     stderr=self.stderr, process_group=0,
+                                     preexec_fn=(lambda: os.close(2)) if stderr_closed else None)
         self.window = None
 
     # ---- the window -------------------------------------------------------------------------

@@ -78,14 +78,16 @@ def free_display_numbers(first=90):
 
 
 class XServer:
-    """Xvfb with a screen of size (width, height) at 24 bits, and openbox in it when asked.
+    """Xvfb with a screen of size (width, height) at 24 bits, and openbox in it when asked;
+    xvfb_args go to Xvfb as well, such as ("-auth", cookie_file).
 
     Without a window manager a window sits exactly where its program puts it and gets the
     keyboard only when given the focus. display is this side's own connection.
     """
 
-    def __init__(self, size=SCREEN, window_manager=False):
+    def __init__(self, size=SCREEN, window_manager=False, xvfb_args=()):
         self.size = size
+        self.xvfb_args = tuple(xvfb_args)
         self.proc = None
         self.manager = None
         self.display = None
@@ -115,7 +117,7 @@ class XServer:
         try:
             self.proc = subprocess.Popen(
                 ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24",
-                 "-nolisten", "tcp", "-displayfd", str(write_end)],
+                 "-nolisten", "tcp", "-displayfd", str(write_end), *self.xvfb_args],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log,
                 stderr=self.log)
         finally:
