@@ -147,20 +147,19 @@ TEST_F(GameTest, FoodOnTheStartCellIsXoredWithTheHeadAndEatenAtOnce) {
 }
 
 TEST_F(GameTest, MissingSpriteFilesShowAsMagentaSquares) {
-  const std::filesystem::path empty =
-      std::filesystem::temp_directory_path() / "snake-test-no-sprites";
-  std::filesystem::create_directories(empty);
+  // Directories of their own: test runs from several build trees may share the machine.
+  const std::filesystem::path empty = freshTemporaryDirectory("snake-test-no-sprites-");
   platform.setExecutablePath((empty / "snake").string());
   GameState state = quietGame();
   EXPECT_EQ(state.sprites.head, createImage(8, 8));
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
   EXPECT_EQ(cell(startPosition), 'M');
   EXPECT_EQ(cell(farCorner), 'M');
+  std::filesystem::remove_all(empty);
 }
 
 TEST_F(GameTest, EveryGameRereadsTheSpriteFiles) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "snake-test-reread";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = freshTemporaryDirectory("snake-test-reread-");
   for (const char* name : {"Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp"}) {
     replaceFile(assetsDirectory() + "/" + name, dir / name);
   }
@@ -168,6 +167,7 @@ TEST_F(GameTest, EveryGameRereadsTheSpriteFiles) {
   EXPECT_EQ(startGame().sprites.head, sprites.head);
   replaceFile(dir / "Futter.bmp", dir / "Schlange.bmp");
   EXPECT_EQ(startGame().sprites.head, sprites.food);
+  std::filesystem::remove_all(dir);
 }
 
 // ---- Eating ----
