@@ -23,10 +23,10 @@ LARGEST = 2**31 - 1
 
 
 class Scratch:
-    """A directory with a copy of the executable and the good sprites, one of them replaced."""
+    """A directory with a copy of the executable and the good sprites, for one to be replaced."""
 
-    def __init__(self, exe, assets):
-        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="snake-bad-sprite-"))
+    def __init__(self, exe, assets, prefix="snake-bad-sprite-"):
+        self.dir = pathlib.Path(tempfile.mkdtemp(prefix=prefix))
         self.exe = self.dir / os.path.basename(exe)
         shutil.copy2(exe, self.exe)
         for name in SPRITE_FILES:
@@ -74,6 +74,7 @@ class BadSpriteTest(case.XProgramCase):
         # the picture; anyone else gets the magenta square.
         root_reads = os.geteuid() == 0
         return (
+            ("no file at all", lambda path: None, magenta),
             ("empty file", write(b""), magenta),
             ("the signature and nothing else", write(b"BM"), magenta),
             ("2^31 - 1 by 2^31 - 1 pixels claimed",

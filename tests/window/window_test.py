@@ -14,6 +14,7 @@ import unittest
 from xharness import case
 from xharness.program import program_env
 from xharness.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
+from xharness.steering import HeadTracker
 from xharness.xserver import SCREEN, TIMEOUT, XServer, free_display_numbers, wait_until
 
 LOST_DISPLAY = "snake: lost the connection to the display"
@@ -147,6 +148,25 @@ class GameWindowTest(case.XProgramCase):
 
         # The snake meets the top wall about three seconds after the first move; Esc comes now.
         self.escape_to_menu(snake, menu, "the menu lines over the game's last picture")
+        snake.press("Escape")
+        self.assert_exits(snake, 0)
+
+    def test_the_top_wall_ends_the_game_quietly_and_the_menu_returns(self):
+        # Straight up from the start the head meets the wall after 25 moves, about 3 s later.
+        snake = self.start()
+        menu = menu_cells(self.wait_for_menu_on_black(snake))
+        self.start_game(snake)
+        snake.press("Up")
+        tracker = HeadTracker(self.head)
+
+        def menu_back():
+            pixels = snake.pixels()
+            tracker.update(pixels)
+            back = all(shape == menu[cell] for cell, shape in menu_cells(pixels).items())
+            return back, f"head at {tracker.head}"
+        wait_until(menu_back, what="the menu after the top wall, with no key pressed")
+        self.assertEqual(tracker.head[0], HEAD_START[0])
+        self.assertLessEqual(tracker.head[1], 3 * CELL, "the game ended far from the wall")
         snake.press("Escape")
         self.assert_exits(snake, 0)
 
