@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform_sdl.h"
+#include "key_translation.h"
 
 namespace {
 

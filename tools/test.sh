@@ -14,10 +14,10 @@ export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool i
 
 stage() { printf '\n==== %s\n' "$*"; }
 
-stage "style: SDL stays in its one file; sources follow .clang-format and .clang-tidy"
+stage "style: SDL stays in the platforms; sources follow .clang-format and .clang-tidy"
 if grep -rlE '#include *[<"]SDL|\bSDL_' src --include='*.cpp' --include='*.h' |
-  grep -v '^src/services/platform_sdl\.cpp$'; then
-  echo "SDL is named outside src/services/platform_sdl.cpp" >&2
+  grep -vE '^src/services/platform_sdl\.cpp$|^src/platform/(sdl|web)/'; then
+  echo "SDL is named outside src/services/platform_sdl.cpp and src/platform/" >&2
   exit 1
 fi
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

@@ -1,0 +1,45 @@
+// The page's side of the waits: JavaScript called from the game's thread, the only one a page has.
+
+#include "browser.h"
+
+#include <emscripten/emscripten.h>
+
+// clang-format off
+// The promise's resolve function is kept on the module, where the wake finds it. A wake runs
+// inside an event handler with the game's code on the stack; resolving only queues the game's
+// return, which runs once that handler is done.
+EM_ASYNC_JS(void, suspendUntilWoken, (double timeoutMs), {
+  await new Promise(resolve => {
+    const timer = timeoutMs >= 0 ? setTimeout(resolve, timeoutMs) : undefined;
+    Module.snakeWake = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+  });
+  Module.snakeWake = undefined;
+});
+
+EM_JS(void, resolveWait, (), {
+  if (Module.snakeWake) {
+    Module.snakeWake();
+  }
+});
+
+EM_JS(void, callPageEnded, (int status), {
+  if (Module.snakeEnded) {
+    Module.snakeEnded(status);
+  }
+});
+// clang-format on
+
+void waitInBrowser(double timeoutMs) {
+  suspendUntilWoken(timeoutMs);
+}
+
+void wakeBrowserWait() {
+  resolveWait();
+}
+
+void tellPageEnded(int status) {
+  callPageEnded(status);
+}
