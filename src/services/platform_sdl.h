@@ -5,4 +5,3 @@
 #include "services.h"
 
 Platform& sdlPlatform();
-
