@@ -325,7 +325,7 @@ void refreshPass(benchmark::State& state, Change change) {
   constexpr int drawnRow = 123;
   freshServices();
   const auto target = std::make_unique<CopyTarget>();
-  theScreen().refreshPass(*target, true);  // the fresh screen's rows, outside the count
+  theScreen().refreshPass(*target);  // the fresh screen's rows, outside the count
   target->rows = 0;
   target->presents = 0;
   Color color = 0x00FFFFFFu;
@@ -339,7 +339,7 @@ void refreshPass(benchmark::State& state, Change change) {
         fillBox(0, 0, 0, screenHeight - 1, color);
       }
       color ^= 0x00FFFFFFu;
-      theScreen().refreshPass(*target, true);
+      theScreen().refreshPass(*target);
     }
   }
   const auto passes = static_cast<double>(state.iterations());

@@ -1,11 +1,14 @@
-// The program: the SDL window, then the menu for the rest of its life. The command line is
-// ignored.
+// The program: the desktop platform, the window, then the menu for the rest of its life. Of the
+// command line only the program's own path is looked at, for its name.
 
 #include "game.h"
-#include "platform_sdl.h"
+#include "sdl_platform.h"
 
-int main() {
-  installPlatform(sdlPlatform());
+int main(int /*argc*/, char* argv[]) {
+  // Not static: the process ends inside runMenu through endProgram, which closes the window first,
+  // so no exit handler ever meets a running window thread.
+  SdlPlatform platform(argv[0]);
+  installPlatform(platform);
   openScreen(screenWidth, screenHeight, 32, 1, false);
   runMenu();
 }

@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "fixture.h"
+
 // Failures show the sprite as rows of colours rather than as raw bytes. Static, so that it
 // stays this file's own while argument-dependent lookup still finds it beside Sprite.
 static void PrintTo(const Sprite& sprite, std::ostream* out) {
@@ -499,9 +501,11 @@ TEST(BmpDecode, EveryPrefixKeepsExactlyTheCompleteRows) {
   }
 }
 
-class BmpFile : public testing::Test {
+// Files reach the decoder through the platform's reader, as in the game.
+class BmpFile : public HeadlessTest {
  protected:
   void SetUp() override {
+    HeadlessTest::SetUp();
     // A fresh directory of its own: test runs from several build trees may share the machine.
     std::random_device random;
     do {

@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "key_queue.h"
 #include "screen_model.h"
+#include "testing.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST_F(GameTest, TheSnakeStopsGrowingWhereTheBodySlotsEnd) {
     EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
   }
   EXPECT_EQ(state.length, bodySlots - 1);
-  EXPECT_EQ(state.bodyY[0], 0);  // nothing written past the last x slot
+  // A write past the last slot would stop the checked builds here (library assertions, ASan).
   EXPECT_EQ(theScreen().caption().substr(theScreen().caption().find('=')), "= 9998");
 }
 

@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "key_queue.h"
 #include "screen_model.h"
+#include "testing.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "board.h"
 #include "fixture.h"
 #include "screen_model.h"
+#include "testing.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ TEST_F(ScreenTest, PrintAtPaintsWholeCellsAndMovesTheCursorToTheNextRow) {
   EXPECT_EQ(screenCell(8 * 6, 8 * 2), createImage(8, 8, black));
   EXPECT_EQ(theScreen().pixel(8 * 4 - 1, 8 * 2), 0x336699u);
   EXPECT_EQ(theScreen().pixel(8 * 8, 8 * 2), 0x336699u);
-  EXPECT_EQ(theScreen().cursor().row, 4);
-  EXPECT_EQ(theScreen().cursor().column, 1);
+  EXPECT_EQ(textCursor().row, 4);
+  EXPECT_EQ(textCursor().column, 1);
 }
 
 TEST_F(ScreenTest, TextPastTheLastColumnOrRowIsDropped) {
@@ -88,7 +89,7 @@ TEST_F(ScreenTest, TextPastTheLastColumnOrRowIsDropped) {
   EXPECT_EQ(textAt(50, 48, 3), "abc");
   printAt(51, 1, "x");
   printAt(0, 1, "x");
-  EXPECT_EQ(theScreen().cursor().row, 1);
+  EXPECT_EQ(textCursor().row, 1);
   printAt(1, -1, "xyz");
   EXPECT_EQ(textAt(1, 1, 1), "z");
 }
@@ -118,43 +119,28 @@ class CountingTarget final : public RefreshTarget {
 
 TEST_F(ScreenTest, RefreshUploadsOnlyTheRowsChangedSinceTheLastPass) {
   CountingTarget target;
-  EXPECT_TRUE(theScreen().refreshPass(target, true));  // the reset screen shows once, whole
+  EXPECT_TRUE(theScreen().refreshPass(target));  // the reset screen shows once, whole
   EXPECT_EQ(target.uploads, (std::vector<std::pair<int, int>>{{0, 400}}));
 
   target = {};
-  EXPECT_FALSE(theScreen().refreshPass(target, true));
+  EXPECT_FALSE(theScreen().refreshPass(target));
   EXPECT_TRUE(target.uploads.empty());
   EXPECT_EQ(target.presents, 0);
   EXPECT_EQ(target.eventPasses, 1);  // events are handled on every pass
 
   fillBox(10, 17, 10, 17, 0x010101);
   drawImage(0, 100, createImage(8, 8), DrawMode::Copy);
-  EXPECT_TRUE(theScreen().refreshPass(target, true));
+  EXPECT_TRUE(theScreen().refreshPass(target));
   EXPECT_EQ(target.uploads, (std::vector<std::pair<int, int>>{{17, 1}, {100, 8}}));
   EXPECT_EQ(target.presents, 1);
-}
-
-TEST_F(ScreenTest, NothingShowsWhileTheGameHoldsTheLock) {
-  CountingTarget target;
-  theScreen().refreshPass(target, true);
-  lockScreen();
-  lockScreen();  // a second take does nothing
-  fillBox(0, 0, 7, 7, 0x222222);
-  target = {};
-  EXPECT_FALSE(theScreen().refreshPass(target, false));
-  EXPECT_EQ(target.eventPasses, 0);  // window events wait too
-  unlockScreen();
-  unlockScreen();
-  EXPECT_TRUE(theScreen().refreshPass(target, false));
-  EXPECT_EQ(target.uploads, (std::vector<std::pair<int, int>>{{0, 8}}));
 }
 
 TEST_F(ScreenTest, CaptionReachesTheWindowAtTheNextPass) {
   CountingTarget target;
   setCaption("eins");
   setCaption("zwei");
-  theScreen().refreshPass(target, true);
-  theScreen().refreshPass(target, true);
+  theScreen().refreshPass(target);
+  theScreen().refreshPass(target);
   EXPECT_EQ(target.captions, std::vector<std::string>{"zwei"});
 }
 
@@ -166,7 +152,7 @@ int changeNotices = 0;
 
 TEST_F(ScreenTest, TheWindowHearsOfChangesOnlyWhenTheLockIsFree) {
   CountingTarget target;
-  theScreen().refreshPass(target, true);
+  theScreen().refreshPass(target);
   changeNotices = 0;
   theScreen().setChangeListener([] { ++changeNotices; });
   fillBox(0, 0, 7, 7, 0x222222);
@@ -177,11 +163,42 @@ TEST_F(ScreenTest, TheWindowHearsOfChangesOnlyWhenTheLockIsFree) {
   EXPECT_EQ(changeNotices, 1);  // nothing can be shown before the unlock
   unlockScreen();
   EXPECT_EQ(changeNotices, 2);
-  theScreen().refreshPass(target, true);
+  theScreen().refreshPass(target);
   lockScreen();
   unlockScreen();  // nothing drawn meanwhile: nothing to wake for
   EXPECT_EQ(changeNotices, 2);
   theScreen().setChangeListener(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using LockTest = HeadlessTest;
+
+// The twin shows and takes keys only in its passes, under the lock, as the real window does.
+TEST_F(LockTest, ABatchDrawnUnderTheLockShowsOnlyAfterTheUnlock) {
+  openScreen(400, 400, 32, 1, false);
+  sleepMs(10);
+  const Sprite sprite = createImage(8, 8, 0x00ff00);
+  lockScreen();
+  drawImage(16, 16, sprite, DrawMode::Copy);
+  platform.script({{platform.nowMs(), Key::Up}});
+  EXPECT_EQ(presentedCell(platform, 16, 16), createImage(8, 8, black));
+  EXPECT_EQ(readKey(), Key::None);  // the key waits for a pass, and no pass runs while held
+  unlockScreen();
+  sleepMs(10);
+  EXPECT_EQ(presentedCell(platform, 16, 16), sprite);
+  EXPECT_EQ(readKey(), Key::Up);
+}
+
+TEST_F(LockTest, PausingOrWaitingWhileHoldingTheLockFailsLoudly) {
+  openScreen(400, 400, 32, 1, false);
+  lockScreen();
+  EXPECT_THROW(sleepMs(10), LockHeldWhileWaiting);
+  EXPECT_THROW(waitForKeyPress(), LockHeldWhileWaiting);
+  EXPECT_THROW(waitForKey(), LockHeldWhileWaiting);
+  unlockScreen();
 }
 
 }  // namespace

@@ -126,7 +126,6 @@ TEST_F(ServicesTest, OpenScreenShowsABlackScreenCaptionedWithTheProgramName) {
 
 TEST_F(ServicesTest, AWindowThatCannotOpenEndsTheProgramWithStatusOne) {
   platform.failOpen("no display");
-  testing::internal::CaptureStderr();
   int status = -1;
   try {
     openScreen(400, 400, 32, 1, false);
@@ -134,7 +133,8 @@ TEST_F(ServicesTest, AWindowThatCannotOpenEndsTheProgramWithStatusOne) {
     status = ended.status;
   }
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "snake: cannot open the window: no display\n");
+  EXPECT_EQ(platform.reportedErrors(),
+            std::vector<std::string>{"snake: cannot open the window: no display"});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "fixture.h"
 #include "key_queue.h"
 #include "screen_model.h"
+#include "testing.h"
 
 namespace {
 
@@ -67,9 +68,6 @@ std::optional<std::string> brokenRule(const GameState& s, std::int32_t scoreBefo
           << s.slot(i).y << ")";
       return why.str();
     }
-  }
-  if (s.bodyX[0] != 0 || s.bodyY[0] != 0) {
-    return "slot 0 was written";
   }
   if (!itemCell(s.food.x) || !itemCell(s.food.y)) {
     why << "food at (" << s.food.x << ", " << s.food.y << ")";

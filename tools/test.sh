@@ -16,8 +16,8 @@ stage() { printf '\n==== %s\n' "$*"; }
 
 stage "style: SDL stays in the platforms; sources follow .clang-format and .clang-tidy"
 if grep -rlE '#include *[<"]SDL|\bSDL_' src --include='*.cpp' --include='*.h' |
-  grep -vE '^src/services/platform_sdl\.cpp$|^src/platform/(sdl|web)/'; then
-  echo "SDL is named outside src/services/platform_sdl.cpp and src/platform/" >&2
+  grep -vE '^src/platform/(sdl|web)/'; then
+  echo "SDL is named outside src/platform/sdl and src/platform/web" >&2
   exit 1
 fi
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

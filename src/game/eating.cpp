@@ -10,10 +10,6 @@ constexpr std::int32_t minimumDelayMs = 10;
 // everything else about eating goes on as usual.
 constexpr std::int32_t maximumLength = bodySlots - 1;
 
-bool isPresent(const Position& bonus) {
-  return bonus.x > 0;
-}
-
 Position randomPosition() {
   Position p;
   p.x = randomCell();
@@ -30,7 +26,7 @@ void rollBonus(Position& bonus, int bound) {
 
 void withdrawBonuses(GameState& state) {
   for (Position* bonus : {&state.bonus1, &state.bonus2, &state.bonus3}) {
-    if (isPresent(*bonus)) {
+    if (isOnBoard(*bonus)) {
       drawImage(bonus->x, bonus->y, state.sprites.blank, DrawMode::Copy);
     }
   }
@@ -48,7 +44,8 @@ void placeItemsOffBody(GameState& state) {
   for (std::int32_t i = 1; i <= n; ++i) {
     const Position cell = state.slot(i);
     if (cell == state.food) {
-      fillBox(state.food.x, state.food.y, state.food.x + 7, state.food.y + 7, black);
+      fillBox(state.food.x, state.food.y, state.food.x + cellSize - 1, state.food.y + cellSize - 1,
+              black);
       state.food = randomPosition();
     }
     for (Position* bonus : {&state.bonus1, &state.bonus2, &state.bonus3}) {

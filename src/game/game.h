@@ -4,13 +4,16 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "services.h"
 
-constexpr std::int32_t cellSize = 8;
+// The board's cells are the sprites' size.
+constexpr std::int32_t cellSize = spriteSize;
 constexpr std::int32_t bodySlots = 9999;
-// The x (and at set-up the y) of a bonus that is not on the board.
+// Where a bonus that is not on the board lies: only its x tells; its y is kept as it was.
 constexpr std::int32_t absentX = -8;
+constexpr std::int32_t absentY = -8;
 constexpr std::int32_t startCell = 200;
 constexpr std::int32_t startDelayMs = 120;
 
@@ -19,6 +22,11 @@ struct Position {
   std::int32_t y = 0;
   bool operator==(const Position&) const = default;
 };
+
+// A bonus is on the board exactly when its x is greater than 0.
+inline bool isOnBoard(const Position& bonus) {
+  return bonus.x > 0;
+}
 
 enum class Direction { None, Up, Down, Left, Right };
 enum class GameEnd { WallHit, Escaped, GameOver };
@@ -42,10 +50,9 @@ struct GameState {
   std::int32_t score = 0;
   Direction heading = Direction::None;
   Position food;
-  // A bonus is on the board exactly when its x is greater than 0.
-  Position bonus1{absentX, absentX};
-  Position bonus2{absentX, absentX};
-  Position bonus3{absentX, absentX};
+  Position bonus1{absentX, absentY};
+  Position bonus2{absentX, absentY};
+  Position bonus3{absentX, absentY};
   SpriteSet sprites;
 
   Position slot(std::int32_t i) const {
@@ -65,6 +72,10 @@ GameEnd playGame();
 
 // Clears the board, reads the sprites and draws the first picture of a fresh game.
 GameState startGame();
+
+// The five sprites read from their files in the directory, in the order a game reads them, and
+// the blank one; a file that does not load leaves its sprite magenta.
+SpriteSet loadSprites(const std::string& directory);
 
 // One tick of a running game, from making the last drawing visible to drawing the next; returns
 // how the game ended, if it did.

@@ -5,10 +5,10 @@
 
 namespace {
 
-Sprite loadSprite(const std::string& name) {
+Sprite loadSprite(const std::string& path) {
   Sprite sprite = createImage(spriteSize, spriteSize);
   // A sprite that does not load keeps the key colour and shows as a magenta square.
-  loadBmp(exeDirectory() + name, sprite);
+  loadBmp(path, sprite);
   return sprite;
 }
 
@@ -22,15 +22,21 @@ void showCaption(const GameState& state) {
   setCaption(decimalText(state.score) + " Punkte    Laenge = " + decimalText(state.length));
 }
 
+SpriteSet loadSprites(const std::string& directory) {
+  SpriteSet sprites;
+  sprites.bonus1 = loadSprite(directory + "/Bonus.bmp");
+  sprites.food = loadSprite(directory + "/Futter.bmp");
+  sprites.head = loadSprite(directory + "/Schlange.bmp");
+  sprites.bonus2 = loadSprite(directory + "/Bonus2.bmp");
+  sprites.bonus3 = loadSprite(directory + "/Bonus3.bmp");
+  sprites.blank = createImage(spriteSize, spriteSize, black);
+  return sprites;
+}
+
 GameState startGame() {
   clearScreen();
   GameState state;
-  state.sprites.bonus1 = loadSprite("/Bonus.bmp");
-  state.sprites.food = loadSprite("/Futter.bmp");
-  state.sprites.head = loadSprite("/Schlange.bmp");
-  state.sprites.bonus2 = loadSprite("/Bonus2.bmp");
-  state.sprites.bonus3 = loadSprite("/Bonus3.bmp");
-  state.sprites.blank = createImage(spriteSize, spriteSize, black);
+  state.sprites = loadSprites(exeDirectory());
   state.setSlot(1, {startCell, startCell});
   // No screen lock here: each of the two first drawings shows at the next refresh.
   drawImage(startCell, startCell, state.sprites.head, DrawMode::Xor);

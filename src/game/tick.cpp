@@ -4,7 +4,9 @@
 
 namespace {
 
-constexpr std::int32_t lastPixel = 399;
+// The last pixel a cell may start on before the right and bottom walls.
+constexpr std::int32_t lastPixel = screenWidth - 1;
+static_assert(screenWidth == screenHeight, "one last pixel serves both walls");
 
 // The head stands on the item's cell. Positions are multiples of 8, so d < 60 means d == 0; an
 // absent bonus at x = -8 never passes.
@@ -23,17 +25,17 @@ void collectBonuses(GameState& state) {
   if (isOnCell(state, state.bonus1)) {
     state.tickDelay -= 2;  // no floor: enough of these make the ticks follow without a pause
     state.score = addPoints(state.score, (random01() * state.length + state.length / 2.0) * 200);
-    state.bonus1 = {absentX, absentX};
+    state.bonus1 = {absentX, absentY};
     showCaption(state);
   }
   if (isOnCell(state, state.bonus2)) {
     state.score = addPoints(state.score, random01() * state.length * 5);
-    state.bonus2 = {absentX, absentX};
+    state.bonus2 = {absentX, absentY};
     showCaption(state);
   }
   if (isOnCell(state, state.bonus3)) {
     state.tickDelay += 5;
-    state.bonus3 = {absentX, absentX};
+    state.bonus3 = {absentX, absentY};
     showCaption(state);
   }
 }
@@ -54,7 +56,7 @@ void turn(GameState& state, Direction to, Direction reverse) {
 
 void eraseTail(const GameState& state) {
   const Position tail = state.slot(state.length + 1);
-  fillBox(tail.x, tail.y, tail.x + 7, tail.y + 7, black);
+  fillBox(tail.x, tail.y, tail.x + cellSize - 1, tail.y + cellSize - 1, black);
 }
 
 // Moves slot 1 one cell on and tells whether it went through a wall.
@@ -107,13 +109,13 @@ void showGameOver(const GameState& state) {
 
 void drawBatch(const GameState& state) {
   const SpriteSet& sprites = state.sprites;
-  if (state.bonus1.x > 0) {
+  if (isOnBoard(state.bonus1)) {
     drawImage(state.bonus1.x, state.bonus1.y, sprites.bonus1, DrawMode::Copy);
   }
-  if (state.bonus2.x > 0) {
+  if (isOnBoard(state.bonus2)) {
     drawImage(state.bonus2.x, state.bonus2.y, sprites.bonus2, DrawMode::Copy);
   }
-  if (state.bonus3.x > 0) {
+  if (isOnBoard(state.bonus3)) {
     drawImage(state.bonus3.x, state.bonus3.y, sprites.bonus3, DrawMode::Copy);
   }
   drawImage(state.food.x, state.food.y, sprites.food, DrawMode::Copy);

@@ -2,11 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <exception>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-#include <vector>
 
 namespace {
 
@@ -25,11 +20,6 @@ constexpr std::size_t offHeight = 22;
 constexpr std::size_t offBitCount = 28;
 constexpr std::size_t offCompression = 30;
 constexpr std::size_t offColorsUsed = 46;
-
-// A sprite file is a few hundred bytes; the cap only keeps a stray huge file from costing memory.
-// A picture whose rows inside the sprite lie beyond it is no sprite, so it is fair to treat it as
-// data ending early and keep the rows read.
-constexpr std::uintmax_t fileReadCap = std::uintmax_t{16} << 20;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -56,7 +46,7 @@ Color rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 
 // What the decoder needs from the headers, widened to 64 bits so that no size a header can claim
 // overflows on the way.
-struct Layout {
+struct BmpHeader {
   std::uint64_t pixelOffset = 0;
   std::uint64_t width = 0;
   std::uint64_t height = 0;  // always positive; bottomUp holds the direction
@@ -72,7 +62,7 @@ bool supportedDepth(unsigned bitsPerPixel) {
 }
 
 // Checks the headers in the order a reader meets them, so that the first thing wrong is named.
-BmpResult readLayout(Bytes bytes, Layout& layout) {
+BmpResult readHeader(Bytes bytes, BmpHeader& layout) {
   if (bytes.size() < offHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') {
     return BmpResult::NotBmp;
   }
@@ -114,7 +104,7 @@ BmpResult readLayout(Bytes bytes, Layout& layout) {
   return BmpResult::Ok;
 }
 
-Color paletteColor(Bytes bytes, const Layout& layout, std::uint64_t index) {
+Color paletteColor(Bytes bytes, const BmpHeader& layout, std::uint64_t index) {
   if (index >= layout.paletteCount) {
     return opaque;
   }
@@ -123,7 +113,7 @@ Color paletteColor(Bytes bytes, const Layout& layout, std::uint64_t index) {
 }
 
 // The row is known to hold at least the x + 1 pixels asked for.
-Color pixelColor(Bytes bytes, const Layout& layout, Bytes row, std::size_t x) {
+Color pixelColor(Bytes bytes, const BmpHeader& layout, Bytes row, std::size_t x) {
   switch (layout.bitsPerPixel) {
     case 24: {
       const std::size_t at = x * 3;
@@ -142,7 +132,7 @@ Color pixelColor(Bytes bytes, const Layout& layout, Bytes row, std::size_t x) {
 }
 
 // Rows whose every byte, padding included, lies inside the data, counted in storage order.
-std::uint64_t completeRows(Bytes bytes, const Layout& layout) {
+std::uint64_t completeRows(Bytes bytes, const BmpHeader& layout) {
   if (layout.pixelOffset > bytes.size()) {
     return 0;
   }
@@ -152,8 +142,8 @@ std::uint64_t completeRows(Bytes bytes, const Layout& layout) {
 }  // namespace
 
 BmpResult decodeBmp(Bytes bytes, Sprite& sprite) {
-  Layout layout;
-  if (const BmpResult refused = readLayout(bytes, layout); refused != BmpResult::Ok) {
+  BmpHeader layout;
+  if (const BmpResult refused = readHeader(bytes, layout); refused != BmpResult::Ok) {
     return refused;
   }
 
@@ -178,31 +168,4 @@ BmpResult decodeBmp(Bytes bytes, Sprite& sprite) {
   }
   sprite = decoded;
   return available >= layout.height ? BmpResult::Ok : BmpResult::Truncated;
-}
-
-BmpResult readBmpFile(const std::string& path, Sprite& sprite) {
-  // Only allocations can throw here; a loader that cannot get memory simply did not load.
-  try {
-    std::error_code error;
-    // A directory, a device or a pipe with the sprite's name is no picture; a pipe could even
-    // keep the read waiting forever.
-    if (!std::filesystem::is_regular_file(path, error)) {
-      return BmpResult::CannotOpen;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
-      return BmpResult::CannotOpen;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-      return BmpResult::CannotOpen;
-    }
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::min(size, fileReadCap)));
-    file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    // The file may have shrunk since its size was taken; what arrived is what there is.
-    data.resize(static_cast<std::size_t>(file.gcount()));
-    return decodeBmp(data, sprite);
-  } catch (const std::exception&) {
-    return BmpResult::CannotOpen;
-  }
 }

@@ -2,6 +2,7 @@
 // The BMP decoder behind loadBmp; it reads from memory so that it can be tested and fuzzed
 // without files.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,4 +23,11 @@ enum class BmpResult {
 // Writes the overlap of the picture with the sprite, the picture's top-left pixel on the
 // sprite's. Refused pictures leave the sprite unchanged; Truncated keeps the whole rows read.
 BmpResult decodeBmp(std::span<const std::uint8_t> bytes, Sprite& sprite);
+
+// A sprite file is a few hundred bytes; the cap only keeps a stray huge file from costing memory.
+// A picture whose rows inside the sprite lie beyond it is no sprite, so it is fair to treat it as
+// data ending early and keep the rows read.
+constexpr std::size_t bmpFileReadCap = std::size_t{16} << 20;
+
+// The file at path through the platform's reader, then decoded; CannotOpen when it cannot be read.
 BmpResult readBmpFile(const std::string& path, Sprite& sprite);

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "testing.h"
+
 namespace {
 
 // A fixed ring, so that queueing a key never allocates.

@@ -11,8 +11,5 @@ void queueKey(Key key);
 Key takeKey();
 // Returns the key-pressed flag and clears it.
 bool takeKeyPressed();
-int queuedKeyCount();
 // Blocks the calling thread until the queue holds a key or the timeout passes.
 void waitUntilKeyQueued(int timeoutMs);
-// Empty queue, flag clear; for the start of a test.
-void resetKeyQueue();

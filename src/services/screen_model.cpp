@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "font.h"
+#include "testing.h"
 
 namespace {
 
@@ -65,16 +66,16 @@ void ScreenModel::drawSprite(int x, int y, const Sprite& sprite, DrawMode mode) 
 void ScreenModel::paintGlyph(int row, int column, char c) {
   constexpr Color white = 0xFFFFFFu;
   const Glyph& glyph = glyphFor(c);
-  const int left = cellSize * (column - 1);
-  const int top = cellSize * (row - 1);
-  for (int gy = 0; gy < cellSize; ++gy) {
+  const int left = spriteSize * (column - 1);
+  const int top = spriteSize * (row - 1);
+  for (int gy = 0; gy < spriteSize; ++gy) {
     Color* line = &pixels_[index(left, top + gy)];
-    for (int gx = 0; gx < cellSize; ++gx) {
+    for (int gx = 0; gx < spriteSize; ++gx) {
       const bool on = (glyph[static_cast<std::size_t>(gy)] & (0x80u >> gx)) != 0;
       line[gx] = on ? white : black;
     }
   }
-  markRows(top, top + cellSize - 1);
+  markRows(top, top + spriteSize - 1);
 }
 
 void ScreenModel::printText(int row, int column, std::string_view text) {
@@ -148,13 +149,8 @@ bool ScreenModel::uploadChangedRows(RefreshTarget& target) {
   return true;
 }
 
-bool ScreenModel::refreshPass(RefreshTarget& target, bool wait) {
-  std::unique_lock lock(mutex_, std::defer_lock);
-  if (wait) {
-    lock.lock();
-  } else if (!lock.try_lock()) {
-    return false;
-  }
+bool ScreenModel::refreshPass(RefreshTarget& target) {
+  const std::lock_guard lock(mutex_);
   const bool uploaded = uploadChangedRows(target);
   if (captionChanged_) {
     captionChanged_ = false;
@@ -174,4 +170,8 @@ DrawLock::~DrawLock() {
   if (locked_) {
     theScreen().unlockAndNotify();
   }
+}
+
+TextCursor textCursor() {
+  return theScreen().cursor();
 }

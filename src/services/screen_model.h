@@ -24,17 +24,17 @@ class RefreshTarget {
   virtual void handleEvents() = 0;
 };
 
+// The text cursor: where printing would go on; printAt moves it to column 1 of the next row.
+struct TextCursor {
+  int row = 1;
+  int column = 1;
+};
+
 class ScreenModel {
  public:
-  static constexpr int cellSize = 8;
-  static constexpr int textRows = screenHeight / cellSize;
-  static constexpr int textColumns = screenWidth / cellSize;
+  static constexpr int textRows = screenHeight / spriteSize;
+  static constexpr int textColumns = screenWidth / spriteSize;
   static constexpr std::size_t captionLimit = 127;
-
-  struct Cursor {
-    int row = 1;
-    int column = 1;
-  };
 
   // Drawing; the caller holds the lock (see DrawLock).
   void clear();
@@ -50,17 +50,17 @@ class ScreenModel {
 
   Color pixel(int x, int y) const { return pixels_[index(x, y)]; }
   const std::string& caption() const { return caption_; }
-  Cursor cursor() const { return cursor_; }
+  TextCursor cursor() const { return cursor_; }
 
   // The game's side of the lock: held from lockScreen to unlockScreen.
   void lockForGame();
   void unlockForGame();
   bool heldByGame() const { return heldByGame_; }
 
-  // One pass of the window: shows the rows changed since the last pass, applies a new caption and
-  // handles events, all under the lock. With wait false a lock held elsewhere skips the pass.
-  // Returns whether anything was uploaded.
-  bool refreshPass(RefreshTarget& target, bool wait);
+  // One pass of the window: waits for the lock, shows the rows changed since the last pass,
+  // applies a new caption and handles events, all under the lock. Returns whether anything was
+  // uploaded.
+  bool refreshPass(RefreshTarget& target);
 
   std::mutex& mutex() { return mutex_; }
 
@@ -88,7 +88,7 @@ class ScreenModel {
   std::bitset<screenHeight> changedRows_;
   std::string caption_;
   bool captionChanged_ = false;
-  Cursor cursor_;
+  TextCursor cursor_;
   std::atomic<void (*)()> changeListener_ = nullptr;
 };
 

@@ -4,10 +4,9 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
+#include <vector>
 
 #include "bmp.h"
 #include "key_queue.h"
@@ -23,11 +22,6 @@ std::mt19937& generator() {
   return engine;
 }
 
-// The window's caption before a game sets its own: the executable's name without its extension.
-std::string programName() {
-  return std::filesystem::path(platform().executablePath()).stem().string();
-}
-
 }  // namespace
 
 void installPlatform(Platform& p) {
@@ -41,7 +35,7 @@ Platform& platform() {
 
 bool openScreen(int /*width*/, int /*height*/, int /*bitsPerPixel*/, int /*pages*/,
                 bool /*fullScreen*/) {
-  const std::string caption = programName();
+  const std::string caption = platform().programName();
   {
     const DrawLock lock;
     theScreen().reset();
@@ -49,8 +43,8 @@ bool openScreen(int /*width*/, int /*height*/, int /*bitsPerPixel*/, int /*pages
   }
   std::string error;
   if (!platform().openWindow(caption, error)) {
-    std::fprintf(stderr, "%s: cannot open the window: %s\n",
-                 caption.empty() ? "snake" : caption.c_str(), error.c_str());
+    platform().reportError((caption.empty() ? "snake" : caption) +
+                           ": cannot open the window: " + error);
     endProgram(1);
   }
   return true;
@@ -92,9 +86,7 @@ Sprite createImage([[maybe_unused]] int width, [[maybe_unused]] int height, Colo
 }
 
 std::string exeDirectory() {
-  const std::string path = platform().executablePath();
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  return platform().executableDirectory().value_or(std::string());
 }
 
 void drawImage(int x, int y, const Sprite& sprite, DrawMode mode) {
@@ -105,6 +97,14 @@ void drawImage(int x, int y, const Sprite& sprite, DrawMode mode) {
 void fillBox(int x1, int y1, int x2, int y2, Color color) {
   const DrawLock lock;
   theScreen().fillBox(x1, y1, x2, y2, color);
+}
+
+BmpResult readBmpFile(const std::string& path, Sprite& sprite) {
+  std::vector<std::uint8_t> bytes;
+  if (!platform().readFile(path, bmpFileReadCap, bytes)) {
+    return BmpResult::CannotOpen;
+  }
+  return decodeBmp(bytes, sprite);
 }
 
 bool loadBmp(const std::string& path, Sprite& sprite) {

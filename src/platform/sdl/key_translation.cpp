@@ -1,5 +1,3 @@
-// SDL's key presses as the game tells keys apart; pure, so that it serves every SDL platform.
-
 #include "key_translation.h"
 
 #include <SDL.h>
@@ -7,7 +5,6 @@
 namespace {
 
 std::optional<Key> translateArrow(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
-  const bool numLock = (mod & KMOD_NUM) != 0;
   switch (sym) {
     case SDLK_UP:
       return Key::Up;
@@ -21,7 +18,7 @@ std::optional<Key> translateArrow(SDL_Keycode sym, SDL_Scancode scancode, Uint16
       break;
   }
   // With NumLock on the keypad types digits, which are just other keys.
-  if (!numLock) {
+  if ((mod & KMOD_NUM) == 0) {
     switch (scancode) {
       case SDL_SCANCODE_KP_8:
         return Key::Up;
@@ -82,4 +79,8 @@ std::optional<Key> translateKey(std::int32_t sym, int scancode, std::uint16_t mo
     default:
       return Key::Other;
   }
+}
+
+bool isFullScreenToggle(std::int32_t sym, std::uint16_t mod) {
+  return (mod & KMOD_ALT) != 0 && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER);
 }

@@ -30,6 +30,11 @@ EM_JS(void, callPageEnded, (int status), {
     Module.snakeEnded(status);
   }
 });
+EM_JS(void, callPageError, (const char* line), {
+  if (Module.snakeError) {
+    Module.snakeError(UTF8ToString(line));
+  }
+});
 // clang-format on
 
 void waitInBrowser(double timeoutMs) {
@@ -42,4 +47,8 @@ void wakeBrowserWait() {
 
 void tellPageEnded(int status) {
   callPageEnded(status);
+}
+
+void tellPageError(const std::string& line) {
+  callPageError(line.c_str());
 }

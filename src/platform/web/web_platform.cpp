@@ -8,13 +8,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "browser.h"
+#include "embedded_files.h"
 #include "key_queue.h"
 #include "key_translation.h"
 #include "screen_model.h"
@@ -88,17 +91,31 @@ class WebPlatform final : public Platform, private RefreshTarget {
 
   void waitForKeyQueued() override {
     pass();
-    if (queuedKeyCount() == 0) {
+    // A key pressed while the game ran is queued by this pass; no wake would come for it.
+    if (!queuedKeys_) {
       waitInBrowser(untilWoken);
       pass();
     }
   }
 
-  // The sprites are built into the program's file system beside this path.
-  std::string executablePath() override { return "/snake"; }
+  // The sprites are built into the program, under the root of its (missing) file system.
+  std::optional<std::string> executableDirectory() override { return std::string(); }
+  std::string programName() override { return "snake"; }
 
-  // A page cannot end its own process: the program takes its window away, tells the page, and
-  // stays suspended for good, so that none of its code runs again.
+  bool readFile(const std::string& path, std::size_t maxBytes,
+                std::vector<std::uint8_t>& bytes) override {
+    const std::optional<std::span<const std::uint8_t>> file = embeddedFile(path);
+    if (!file) {
+      return false;
+    }
+    bytes.assign(file->begin(), file->begin() + std::min(file->size(), maxBytes));
+    return true;
+  }
+
+  void reportError(const std::string& line) override { tellPageError(line); }
+
+  // A page cannot end its own process: the program, its window closed, tells the page and stays
+  // suspended for good, so that none of its code runs again.
   [[noreturn]] void endProcess(int status) override {
     tellPageEnded(status);
     for (;;) {
@@ -108,7 +125,8 @@ class WebPlatform final : public Platform, private RefreshTarget {
 
  private:
   void pass() {
-    theScreen().refreshPass(*this, true);
+    queuedKeys_ = false;
+    theScreen().refreshPass(*this);
     turnStartedMs_ = nowMs();
   }
 
@@ -154,12 +172,14 @@ class WebPlatform final : public Platform, private RefreshTarget {
       if (const std::optional<Key> key =
               translateKey(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod)) {
         queueKey(*key);
+        queuedKeys_ = true;
       }
     }
   }
 
   SDL_Window* window_ = nullptr;
   double turnStartedMs_ = 0;
+  bool queuedKeys_ = false;  // by the last pass
 };
 
 }  // namespace

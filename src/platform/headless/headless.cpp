@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "file_reader.h"
 #include "key_queue.h"
 #include "screen_model.h"
+#include "testing.h"
 
 HeadlessPlatform::HeadlessPlatform(double startSeconds) : startSeconds_(startSeconds) {}
 
@@ -13,7 +15,11 @@ void HeadlessPlatform::script(std::vector<ScriptedKey> keys) {
                    [](const ScriptedKey& a, const ScriptedKey& b) { return a.atMs < b.atMs; });
   keys_ = std::move(keys);
   nextKey_ = 0;
-  deliverDueKeys();
+  // Keys due at once arrive before the program runs on, as if pressed just before; while the
+  // game holds the screen lock they wait for the next pass, as at the real window.
+  if (!theScreen().heldByGame()) {
+    deliverDueKeys();
+  }
 }
 
 bool HeadlessPlatform::openWindow(const std::string& caption, std::string& error) {
@@ -33,7 +39,14 @@ void HeadlessPlatform::deliverDueKeys() {
   }
 }
 
+bool HeadlessPlatform::keyDue() const {
+  return nextKey_ < keys_.size() && keys_[nextKey_].atMs <= nowMs_;
+}
+
 void HeadlessPlatform::sleepMs(std::int32_t milliseconds) {
+  if (theScreen().heldByGame()) {
+    throw LockHeldWhileWaiting{};
+  }
   const std::int64_t wakeMs = nowMs_ + milliseconds;
   while (nowMs_ < wakeMs) {
     std::int64_t next = std::min(wakeMs, nextPassMs_);
@@ -45,14 +58,38 @@ void HeadlessPlatform::sleepMs(std::int32_t milliseconds) {
       throw StopRun{};
     }
     nowMs_ = std::max(next, nowMs_);
-    deliverDueKeys();
-    if (nowMs_ >= nextPassMs_) {
+    const bool passDue = nowMs_ >= nextPassMs_;
+    if (passDue) {
       nextPassMs_ += passIntervalMs;
-      if (windowOpen_) {
-        theScreen().refreshPass(*this, false);
-      }
+    }
+    // A key press wakes the real window at once, and its pass queues the key under the lock.
+    if (windowOpen_ && (passDue || keyDue())) {
+      theScreen().refreshPass(*this);
+    } else {
+      deliverDueKeys();
     }
   }
+}
+
+std::optional<std::string> HeadlessPlatform::executableDirectory() {
+  if (executablePath_.empty()) {
+    return std::nullopt;
+  }
+  const std::size_t separator = executablePath_.find_last_of("/\\");
+  return separator == std::string::npos ? std::string() : executablePath_.substr(0, separator);
+}
+
+std::string HeadlessPlatform::programName() {
+  const std::size_t separator = executablePath_.find_last_of("/\\");
+  std::string name =
+      separator == std::string::npos ? executablePath_ : executablePath_.substr(separator + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool HeadlessPlatform::readFile(const std::string& path, std::size_t maxBytes,
+                                std::vector<std::uint8_t>& bytes) {
+  return readRegularFile(path, maxBytes, bytes);
 }
 
 void HeadlessPlatform::waitForKeyQueued() {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ struct ProgramEnded {
 // Thrown when the virtual clock reaches the stop time, so that no script can run for ever.
 struct StopRun {};
 
+// Thrown when the game pauses or waits while it holds the screen lock: the real window would
+// stop showing and stop taking keys there, and the game would wait for ever.
+struct LockHeldWhileWaiting : std::logic_error {
+  LockHeldWhileWaiting()
+      : std::logic_error("the game waits while holding the screen lock; the window would freeze") {}
+};
+
 class HeadlessPlatform final : public Platform, private RefreshTarget {
  public:
   static constexpr int passIntervalMs = 10;
@@ -31,7 +39,10 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   // Virtual time starts at startSeconds, which fixes what reseed(secondsNow()) gives.
   explicit HeadlessPlatform(double startSeconds = 1000.0);
 
+  // The executable's path as the real platform would find it: its directory and name follow
+  // from it; empty for a path that cannot be known.
   void setExecutablePath(std::string path) { executablePath_ = std::move(path); }
+  const std::string& executablePath() const { return executablePath_; }
   void failOpen(std::string reason) { openFailure_ = std::move(reason); }
   void script(std::vector<ScriptedKey> keys);
   void stopAt(std::int64_t ms) { stopAtMs_ = ms; }
@@ -43,22 +54,31 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   }
   const std::string& windowCaption() const { return windowCaption_; }
   bool windowOpen() const { return windowOpen_; }
+  // The lines the program reported as it would on standard error.
+  const std::vector<std::string>& reportedErrors() const { return reportedErrors_; }
 
   bool openWindow(const std::string& caption, std::string& error) override;
   void closeWindow() override { windowOpen_ = false; }
   double secondsNow() override { return startSeconds_ + static_cast<double>(nowMs_) / 1000.0; }
+  // Moves the clock on; every 10 ms, and at each scripted key's time, a refresh pass runs as the
+  // window's would, and the keys due by then are queued inside it.
   void sleepMs(std::int32_t milliseconds) override;
   // Moves the clock on to the next scripted key, or to the stop time when none is left.
   void waitForKeyQueued() override;
-  std::string executablePath() override { return executablePath_; }
+  std::optional<std::string> executableDirectory() override;
+  std::string programName() override;
+  bool readFile(const std::string& path, std::size_t maxBytes,
+                std::vector<std::uint8_t>& bytes) override;
+  void reportError(const std::string& line) override { reportedErrors_.push_back(line); }
   [[noreturn]] void endProcess(int status) override { throw ProgramEnded{status}; }
 
  private:
   void deliverDueKeys();
+  bool keyDue() const;
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override;
   void present() override {}
   void applyCaption(const std::string& caption) override { windowCaption_ = caption; }
-  void handleEvents() override {}
+  void handleEvents() override { deliverDueKeys(); }
 
   double startSeconds_;
   std::int64_t nowMs_ = 0;
@@ -70,6 +90,7 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   std::string openFailure_;
   bool windowOpen_ = false;
   std::string windowCaption_;
+  std::vector<std::string> reportedErrors_;
   std::array<Color, static_cast<std::size_t>(screenWidth) * screenHeight> presented_{};
 };
 

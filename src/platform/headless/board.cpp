@@ -17,12 +17,6 @@ Sprite glyphCell(char c) {
   return cell;
 }
 
-Sprite loadAsset(const char* name) {
-  Sprite sprite = createImage(spriteSize, spriteSize);
-  loadBmp(assetsDirectory() + "/" + name, sprite);
-  return sprite;
-}
-
 }  // namespace
 
 std::string assetsDirectory() {
@@ -30,14 +24,7 @@ std::string assetsDirectory() {
 }
 
 SpriteSet assetSprites() {
-  SpriteSet sprites;
-  sprites.bonus1 = loadAsset("Bonus.bmp");
-  sprites.food = loadAsset("Futter.bmp");
-  sprites.head = loadAsset("Schlange.bmp");
-  sprites.bonus2 = loadAsset("Bonus2.bmp");
-  sprites.bonus3 = loadAsset("Bonus3.bmp");
-  sprites.blank = createImage(spriteSize, spriteSize, black);
-  return sprites;
+  return loadSprites(assetsDirectory());
 }
 
 Sprite screenCell(int x, int y) {

@@ -1,0 +1,36 @@
+#pragma once
+// Where the 400 x 400 picture sits on a window's surface; pure arithmetic, tested as a table.
+
+#include <array>
+
+#include "services.h"
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// In a window the picture sits at the corner as it is; in full screen it is scaled by the largest
+// whole factor that fits, each pixel a factor x factor block, and centred on black. A surface
+// smaller than the picture shows its top-left part.
+struct PictureLayout {
+  int factor = 1;
+  int left = 0;
+  int top = 0;
+  int columns = screenWidth;  // of the picture's, the ones on the surface
+  int rows = screenHeight;
+  bool operator==(const PictureLayout&) const = default;
+};
+
+PictureLayout pictureLayout(int surfaceWidth, int surfaceHeight);
+
+// A thin frame just outside the picture, so that the walls show on the black around it: the
+// bands above, below, left and right of the picture, each empty (w or h 0) where the surface
+// leaves no room. It never covers the picture.
+std::array<Rect, 4> frameAround(const PictureLayout& layout, int surfaceWidth, int surfaceHeight);
+
+// The frame's colour: dim, so that it marks the walls without drawing the eye.
+constexpr Color frameColor = 0x404040u;

@@ -1,0 +1,354 @@
+#include "sdl_window.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "key_queue.h"
+#include "key_translation.h"
+#if defined(SNAKE_X11_GUARD)
+#include "x11_guard.h"
+#endif
+
+namespace {
+
+// SDL falls back to drivers that show nothing when no display is reachable; such a window only
+// counts when the user asked for that driver by name.
+bool isInvisibleDriver(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+bool userAskedForDriver(std::string_view driver) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && driver == asked;
+}
+
+// Without a runtime directory no Wayland display can be reached, and the Wayland library says
+// so on standard error when SDL probes it; asking for X11 alone keeps our one line the only one.
+void skipUnreachableWayland() {
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("XDG_RUNTIME_DIR") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+}
+
+std::string displayName() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr ? display : "";
+}
+
+// Writes each of count pixels of bytesPerPixel bytes factor times side by side.
+void widenRow(const Uint8* source, int count, int bytesPerPixel, int factor, Uint8* target) {
+  if (bytesPerPixel == 4) {
+    const auto* from = reinterpret_cast<const Uint32*>(source);
+    auto* to = reinterpret_cast<Uint32*>(target);
+    for (int x = 0; x < count; ++x) {
+      to = std::fill_n(to, factor, from[x]);
+    }
+    return;
+  }
+  const auto size = static_cast<std::size_t>(bytesPerPixel);
+  for (int x = 0; x < count; ++x, source += size) {
+    for (int i = 0; i < factor; ++i, target += size) {
+      std::memcpy(target, source, size);
+    }
+  }
+}
+
+SDL_Rect displayBounds(SDL_Window* window) {
+  SDL_Rect bounds{0, 0, screenWidth, screenHeight};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds);
+  return bounds;
+}
+
+#if defined(SNAKE_X11_GUARD)
+// Closing is the game's decision, also when another program took the window away.
+void queueCloseForLostWindow() {
+  queueKey(Key::Close);
+}
+#endif
+
+}  // namespace
+
+std::string SdlWindow::create(const std::string& programName, const std::string& caption) {
+  // The window surface without a renderer: SDL's default renderer would load a software OpenGL
+  // here, with tens of megabytes and threads for a 400 x 400 picture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Ctrl+C and kill end the program as usual instead of turning into window close requests.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  skipUnreachableWayland();
+#if defined(SNAKE_X11_GUARD)
+  guardX11Connection(programName);
+#else
+  static_cast<void>(programName);
+#endif
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return "no display to show it on (DISPLAY=" + displayName() + "): " + SDL_GetError();
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || (isInvisibleDriver(driver) && !userAskedForDriver(driver))) {
+    return "no display to show it on (DISPLAY=" + displayName() +
+           "): SDL fell back to the invisible \"" + (driver != nullptr ? driver : "?") +
+           "\" video driver";
+  }
+  window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             screenWidth, screenHeight, SDL_WINDOW_SHOWN);
+  if (window_ == nullptr) {
+    return std::string("SDL could not create the window: ") + SDL_GetError();
+  }
+  pendingRects_.reserve(screenHeight);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    return std::string("SDL gave the window no surface: ") + SDL_GetError();
+  }
+  // Every row of the fresh screen is marked already.
+  layOut(surface);
+#if defined(SNAKE_X11_GUARD)
+  watchX11Window(window_, queueCloseForLostWindow);
+#endif
+  return {};
+}
+
+void SdlWindow::destroy() {
+#if defined(SNAKE_X11_GUARD)
+  unwatchX11Window();
+#endif
+  if (window_ != nullptr) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  // Also after a failed start: the hints set for it are SDL's to free.
+  SDL_Quit();
+}
+
+void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  // A surface not yet laid out gets the whole picture after this pass's events.
+  if (surface == nullptr || surface != laidOut_ || surface->w != laidOutWidth_ ||
+      surface->h != laidOutHeight_) {
+    return;
+  }
+  rowCount = std::min(rowCount, layout_.rows - firstRow);
+  if (rowCount <= 0) {
+    return;
+  }
+  const bool mustLock = SDL_MUSTLOCK(surface);
+  if (mustLock && SDL_LockSurface(surface) != 0) {
+    return;
+  }
+  const PictureLayout& at = layout_;
+  const int bytesPerPixel = surface->format->BytesPerPixel;
+  const std::ptrdiff_t pitch = surface->pitch;
+  auto* target = static_cast<Uint8*>(surface->pixels) +
+                 static_cast<std::ptrdiff_t>(at.top + firstRow * at.factor) * pitch +
+                 static_cast<std::ptrdiff_t>(at.left) * bytesPerPixel;
+  constexpr int sourcePitch = screenWidth * static_cast<int>(sizeof(Color));
+  // The top byte of a colour is never shown, so the screen is plain XRGB.
+  if (at.factor == 1) {
+    SDL_ConvertPixels(at.columns, rowCount, SDL_PIXELFORMAT_RGB888, pixels, sourcePitch,
+                      surface->format->format, target, surface->pitch);
+  } else {
+    // Each row is converted once, widened into the first of its factor lines, and that line
+    // copied to the others.
+    const auto lineBytes = static_cast<std::size_t>(at.columns) *
+                           static_cast<std::size_t>(at.factor) *
+                           static_cast<std::size_t>(bytesPerPixel);
+    const bool sameFormat = surface->format->format == SDL_PIXELFORMAT_RGB888;
+    rowBuffer_.resize(std::size_t{screenWidth} * static_cast<std::size_t>(bytesPerPixel));
+    for (int row = 0; row < rowCount; ++row) {
+      const Color* sourceRow = pixels + static_cast<std::ptrdiff_t>(row) * screenWidth;
+      const Uint8* converted = reinterpret_cast<const Uint8*>(sourceRow);
+      if (!sameFormat) {
+        SDL_ConvertPixels(at.columns, 1, SDL_PIXELFORMAT_RGB888, sourceRow, sourcePitch,
+                          surface->format->format, rowBuffer_.data(), screenWidth * bytesPerPixel);
+        converted = rowBuffer_.data();
+      }
+      widenRow(converted, at.columns, bytesPerPixel, at.factor, target);
+      for (int line = 1; line < at.factor; ++line) {
+        std::memcpy(target + line * pitch, target, lineBytes);
+      }
+      target += at.factor * pitch;
+    }
+  }
+  if (mustLock) {
+    SDL_UnlockSurface(surface);
+  }
+  pendingRects_.push_back(SDL_Rect{at.left, at.top + firstRow * at.factor, at.columns * at.factor,
+                                   rowCount * at.factor});
+}
+
+void SdlWindow::present() {
+  if (presentWhole_) {
+    // A new surface is black around the picture, and all of it is yet to be shown.
+    presentWhole_ = false;
+    SDL_UpdateWindowSurface(window_);
+  } else if (!pendingRects_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, pendingRects_.data(),
+                                 static_cast<int>(pendingRects_.size()));
+  }
+  pendingRects_.clear();
+}
+
+void SdlWindow::applyCaption(const std::string& caption) {
+  SDL_SetWindowTitle(window_, caption.c_str());
+}
+
+void SdlWindow::handleEvents() {
+  SDL_Event event;
+  SDL_PumpEvents();
+  toggleRequests_ = 0;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    handleEvent(event);
+  }
+  // Presses of Alt+Enter that piled up while a switch was under way cancel out in pairs: a flood
+  // of them costs one switch at most, never one wait for the window manager per press.
+  if (toggleRequests_ % 2 == 1) {
+    setFullScreen(!fullScreen_);
+  }
+  relaidOut_ = false;
+  relayoutIfNeeded();
+}
+
+void SdlWindow::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      if (isFullScreenToggle(event.key.keysym.sym, event.key.keysym.mod)) {
+        // Held down, it would flip the window back and forth; Alt keeps it out of the queue.
+        if (event.key.repeat == 0) {
+          ++toggleRequests_;
+        }
+        break;
+      }
+      // Auto-repeat arrives as further presses and queues the key again.
+      if (const std::optional<Key> key =
+              translateKey(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod)) {
+        queueKey(*key);
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      handleWindowEvent(event.window);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      // Closing is the game's decision: the request only queues a key.
+      queueKey(Key::Close);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      // The surface still holds the whole picture; it only has to be shown again.
+      SDL_UpdateWindowSurface(window_);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      // A window of fixed size has nothing to grow into but full screen. Its maximised state
+      // is dropped at once: SDL would otherwise report the manager's full screen as a restore.
+      SDL_RestoreWindow(window_);
+      setFullScreen(true);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // The old surface is gone with its picture.
+      relayoutPending_ = true;
+      followManagerOutOfFullScreen(event.data1, event.data2);
+      break;
+#if defined(SNAKE_X11_GUARD)
+    case SDL_WINDOWEVENT_HIDDEN:
+      // Another program destroying the window shows first as the window being hidden.
+      checkX11WindowExists();
+      break;
+#endif
+    default:
+      break;
+  }
+}
+
+void SdlWindow::setFullScreen(bool on) {
+  if (on == fullScreen_) {
+    return;
+  }
+  int windowedX = 0;
+  int windowedY = 0;
+  SDL_GetWindowPosition(window_, &windowedX, &windowedY);
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return;  // the window stays as it was
+  }
+  fullScreen_ = on;
+  relayoutPending_ = true;
+  const SDL_Rect display = displayBounds(window_);
+  if (on && (windowedX != display.x || windowedY != display.y) && !windowMovedMeanwhile()) {
+    // No window manager answered: the window has stayed where it was, at its own size, while SDL
+    // counts it as display-sized. The picture is only right in a window, so it stays one.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, screenWidth, screenHeight);
+    fullScreen_ = false;
+  }
+}
+
+// SDL waits briefly for the window manager while it switches, and reports a move it saw then;
+// going to full screen moves a window that is not at the display's corner yet.
+bool SdlWindow::windowMovedMeanwhile() {
+  constexpr int mostEvents = 64;
+  std::array<SDL_Event, mostEvents> events{};
+  const int count =
+      SDL_PeepEvents(events.data(), mostEvents, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  return std::any_of(events.begin(), events.begin() + std::max(count, 0),
+                     [](const SDL_Event& e) { return e.window.event == SDL_WINDOWEVENT_MOVED; });
+}
+
+// A manager may take the window out of full screen on its own, from a key of its own or a task
+// bar; SDL then reports only the new size. The game follows, so that the next Alt+Enter means
+// full screen again.
+void SdlWindow::followManagerOutOfFullScreen(int width, int height) {
+  if (!fullScreen_) {
+    return;
+  }
+  const SDL_Rect display = displayBounds(window_);
+  if (width != display.w || height != display.h) {
+    setFullScreen(false);
+  }
+}
+
+// A new surface starts black, with the frame around where the picture goes, and the whole picture
+// yet to be put on it and shown.
+void SdlWindow::layOut(SDL_Surface* surface) {
+  laidOut_ = surface;
+  laidOutWidth_ = surface->w;
+  laidOutHeight_ = surface->h;
+  layout_ = pictureLayout(surface->w, surface->h);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  const Uint32 frame =
+      SDL_MapRGB(surface->format, static_cast<Uint8>(frameColor >> 16),
+                 static_cast<Uint8>(frameColor >> 8), static_cast<Uint8>(frameColor));
+  for (const Rect& band : frameAround(layout_, surface->w, surface->h)) {
+    if (band.w > 0 && band.h > 0) {
+      const SDL_Rect rect{band.x, band.y, band.w, band.h};
+      SDL_FillRect(surface, &rect, frame);
+    }
+  }
+  pendingRects_.clear();
+  presentWhole_ = true;
+}
+
+// After the events, which may have replaced the surface.
+void SdlWindow::relayoutIfNeeded() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    return;  // tried again next pass
+  }
+  if (!relayoutPending_ && surface == laidOut_ && surface->w == laidOutWidth_ &&
+      surface->h == laidOutHeight_) {
+    return;
+  }
+  relayoutPending_ = false;
+  layOut(surface);
+  // The whole picture goes up again, in the pass after this one.
+  theScreen().markAllChanged();
+  relaidOut_ = true;
+}

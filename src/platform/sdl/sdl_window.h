@@ -1,0 +1,55 @@
+#pragma once
+// The game's window on SDL: creating it, showing the screen model's rows on its surface, turning
+// its events into keys, and full screen. Every call comes from the one thread that created it.
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "fullscreen_layout.h"
+#include "screen_model.h"
+
+class SdlWindow final : public RefreshTarget {
+ public:
+  SdlWindow() = default;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  ~SdlWindow() override { destroy(); }
+
+  // Starts SDL's video and opens the 400 x 400 window, centred; "" on success, else the reason.
+  std::string create(const std::string& programName, const std::string& caption);
+  // Closes the window, if one is open, and shuts SDL down.
+  void destroy();
+
+  // Whether the last pass left rows to show again (a new surface after a size change).
+  bool needsAnotherPass() const { return relaidOut_; }
+
+  void uploadRows(int firstRow, int rowCount, const Color* pixels) override;
+  void present() override;
+  void applyCaption(const std::string& caption) override;
+  void handleEvents() override;
+
+ private:
+  void handleEvent(const SDL_Event& event);
+  void handleWindowEvent(const SDL_WindowEvent& event);
+  void setFullScreen(bool on);
+  static bool windowMovedMeanwhile();
+  void followManagerOutOfFullScreen(int width, int height);
+  void layOut(SDL_Surface* surface);
+  void relayoutIfNeeded();
+
+  SDL_Window* window_ = nullptr;
+  std::vector<SDL_Rect> pendingRects_;
+  std::vector<Uint8> rowBuffer_;
+  bool fullScreen_ = false;
+  int toggleRequests_ = 0;  // Alt+Enter presses of this pass
+  // The surface the layout was made for; a pointer only compared, as SDL may free the surface.
+  SDL_Surface* laidOut_ = nullptr;
+  int laidOutWidth_ = 0;
+  int laidOutHeight_ = 0;
+  PictureLayout layout_;
+  bool relayoutPending_ = false;
+  bool relaidOut_ = false;
+  bool presentWhole_ = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// What SDL cannot do under X: end in one clean line when the display goes away, and notice when
+// another program destroys the game's window. Xlib's own handlers would call exit() on the
+// window thread while the game's thread still runs.
+
+#include <string>
+
+struct SDL_Window;
+
+// Puts the game's handlers in place of Xlib's; called before SDL opens the display, so that a
+// server that goes away during start-up is caught too. Losing the display prints one line naming
+// the program and ends the process at once with status 1.
+void guardX11Connection(const std::string& programName);
+
+// From now on an X error about this window, or a window that no longer exists when asked, means
+// another program destroyed it: windowGone is called once, on the thread that met the error.
+void watchX11Window(SDL_Window* window, void (*windowGone)());
+// Asks the X server whether the watched window still exists; calls windowGone if not.
+void checkX11WindowExists();
+// Stops watching, before the window is destroyed by the game itself.
+void unwatchX11Window();

@@ -1,0 +1,59 @@
+// Where the picture and its frame sit on surfaces of several sizes.
+
+#include <gtest/gtest.h>
+
+#include "fullscreen_layout.h"
+
+namespace {
+
+TEST(PictureLayout, ScalesByTheLargestWholeFactorAndCentres) {
+  struct Case {
+    int width;
+    int height;
+    PictureLayout expected;
+  };
+  const Case cases[] = {
+      {400, 400, {1, 0, 0, 400, 400}},       // the window itself
+      {1024, 768, {1, 312, 184, 400, 400}},  // too small for 2: centred at 1
+      {800, 800, {2, 0, 0, 400, 400}},
+      {1920, 1080, {2, 560, 140, 400, 400}},
+      {3840, 2160, {5, 920, 80, 400, 400}},
+      {300, 200, {1, 0, 0, 300, 200}},  // smaller than the picture: its top-left part
+      {0, 0, {1, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pictureLayout(c.width, c.height), c.expected) << c.width << " x " << c.height;
+  }
+}
+
+TEST(PictureLayout, TheFrameHugsThePictureFromOutside) {
+  // 1920 x 1080 at factor 2: the picture covers x 560..1359 and y 140..939; the frame is one
+  // pixel wide around it.
+  const PictureLayout layout = pictureLayout(1920, 1080);
+  const std::array<Rect, 4> frame = frameAround(layout, 1920, 1080);
+  EXPECT_EQ(frame[0], (Rect{559, 139, 802, 1}));   // above, over both corners
+  EXPECT_EQ(frame[1], (Rect{559, 940, 802, 1}));   // below
+  EXPECT_EQ(frame[2], (Rect{559, 140, 1, 800}));   // left
+  EXPECT_EQ(frame[3], (Rect{1360, 140, 1, 800}));  // right
+}
+
+TEST(PictureLayout, NoFrameWhereTheSurfaceLeavesNoRoom) {
+  for (const auto& [width, height] : {std::pair{400, 400}, std::pair{800, 800}}) {
+    for (const Rect& band : frameAround(pictureLayout(width, height), width, height)) {
+      EXPECT_TRUE(band.w == 0 || band.h == 0) << width << " x " << height;
+    }
+  }
+  // Room at the sides only, as on a wide screen exactly two pictures high.
+  const std::array<Rect, 4> wide = frameAround(pictureLayout(1280, 800), 1280, 800);
+  EXPECT_EQ(wide[0].h, 0);
+  EXPECT_EQ(wide[1].h, 0);
+  EXPECT_EQ(wide[2], (Rect{239, 0, 1, 800}));
+  EXPECT_EQ(wide[3], (Rect{1040, 0, 1, 800}));
+}
+
+TEST(PictureLayout, AtLargeFactorsTheFrameGrowsButStaysThin) {
+  const std::array<Rect, 4> frame = frameAround(pictureLayout(3840, 2160), 3840, 2160);
+  EXPECT_EQ(frame[2], (Rect{918, 80, 2, 2000}));
+}
+
+}  // namespace
