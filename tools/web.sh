@@ -50,7 +50,7 @@ fi
 # The site holds only what the page loads: a stale file from an earlier build would be served too.
 rm -rf build-web/site
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" \
-  -DSNAKE_TESTS=OFF -DSNAKE_WERROR=ON >/dev/null
+  -DSNAKE_TESTS=OFF -DSNAKE_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-web -j "$jobs"
 echo "The page is in build-web/site/."
 

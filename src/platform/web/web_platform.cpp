@@ -108,7 +108,8 @@ class WebPlatform final : public Platform, private RefreshTarget {
     if (!file) {
       return false;
     }
-    bytes.assign(file->begin(), file->begin() + std::min(file->size(), maxBytes));
+    const std::span<const std::uint8_t> read = file->first(std::min(file->size(), maxBytes));
+    bytes.assign(read.begin(), read.end());
     return true;
   }
 
