@@ -71,6 +71,19 @@ window.addEventListener('keydown', e => window.testKeys.push(e));
 """
 
 
+# How often the page asked the browser to call it back later: timers and animation frames.
+CALLBACK_COUNTER = """
+window.testCallbacks = 0;
+for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+  const original = window[name];
+  window[name] = function (...args) {
+    ++window.testCallbacks;
+    return original.apply(this, args);
+  };
+}
+"""
+
+
 def wait_until(predicate, what, timeout=TIMEOUT):
     """Polls until predicate returns something true and returns it; fails naming what."""
     deadline = time.monotonic() + timeout
@@ -261,6 +274,19 @@ class Page(unittest.TestCase):
         self.assertEqual((width, height), (SIZE * FACTOR, SIZE * FACTOR))
         self.assertAlmostEqual(left, (inner_w - width) / 2, delta=1)
         self.assertAlmostEqual(top, (inner_h - height) / 2, delta=1)
+
+    def test_idle_menu_asks_the_browser_for_nothing(self):
+        self.before_load(CALLBACK_COUNTER + FRAME_RECORDER)
+        self.load()
+        count = "return [window.testCallbacks, window.testFrames.length]"
+        before = self.browser.execute_script(count)
+        time.sleep(1.5)  # what a timer or animation loop would fill
+        self.assertEqual(self.browser.execute_script(count), before)
+        self.press(Keys.SPACE)  # a key the menu ignores: one pass, then sleep again
+        wait_until(lambda: self.browser.execute_script(count) != before, "the pass for the key")
+        after_key = self.browser.execute_script(count)
+        time.sleep(1.5)
+        self.assertEqual(self.browser.execute_script(count), after_key)
 
     def test_head_moves_one_cell_per_tick_after_an_arrow(self):
         self.before_load(FRAME_RECORDER)

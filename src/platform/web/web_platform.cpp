@@ -57,6 +57,12 @@ class WebPlatform final : public Platform, private RefreshTarget {
       SDL_Quit();
       return false;
     }
+    // Only keys matter to the game; the pointer's events would pile up in SDL's queue while the
+    // menu sleeps.
+    for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                              SDL_MOUSEWHEEL, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) {
+      SDL_EventState(type, SDL_IGNORE);
+    }
     // A key press ends the menu's wait for a key; nothing else needs to wake the game.
     SDL_AddEventWatch(
         [](void* /*unused*/, SDL_Event* event) {
