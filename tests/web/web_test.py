@@ -405,8 +405,7 @@ class BrokenPage(unittest.TestCase):
                         shutil.copy(os.path.join(SITE, name), site)
                 line = self.line_of(site)
                 self.assertTrue(line.startswith("Das Spiel kann nicht starten"), line)
-                if missing == "snake.js":
-                    self.assertIn(missing, line)
+                self.assertIn(missing, line)
 
     def test_a_browser_without_webassembly_is_told_so(self):
         added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
