@@ -10,7 +10,6 @@
 #include <iomanip>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <span>
 #include <string>
 #include <tuple>
@@ -506,11 +505,7 @@ class BmpFile : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    // A fresh directory of its own: test runs from several build trees may share the machine.
-    std::random_device random;
-    do {
-      dir = std::filesystem::temp_directory_path() / ("snake_bmp_" + std::to_string(random()));
-    } while (!std::filesystem::create_directory(dir));
+    dir = freshTemporaryDirectory("snake_bmp_");
   }
   void TearDown() override {
     std::error_code ignored;

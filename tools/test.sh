@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev googletest libgtest-dev \
-  libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb xdotool x11-utils python3 \
-  python3-xlib dpkg-dev desktop-file-utils
+  libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb python3 python3-xlib \
+  dpkg-dev file lintian devscripts appstream desktop-file-utils
 jobs=$(nproc)
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
 
@@ -20,10 +20,13 @@ if grep -rlE '#include *[<"]SDL|\bSDL_' src --include='*.cpp' --include='*.h' |
   echo "SDL is named outside src/platform/sdl and src/platform/web" >&2
   exit 1
 fi
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# The source folders by name, so that a source tarball without git's records checks the same.
+find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
 cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSNAKE_TESTS=OFF >/dev/null
-git ls-files 'src/*.cpp' ':!src/platform/web' | xargs -P "$jobs" -n 1 clang-tidy -p build-tidy \
-  --quiet --warnings-as-errors='*' 2>/dev/null
+# Files for Windows alone need its headers; the Windows build checks them.
+# Files for the browser need emcc's headers; the page's stage checks them.
+find src -name '*.cpp' ! -name '*_windows.cpp' ! -path 'src/platform/web/*' |
+  xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet --warnings-as-errors='*' 2>/dev/null
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSNAKE_SANITIZE=ON -DSNAKE_WERROR=ON >/dev/null
@@ -51,7 +54,7 @@ bash tools/web.sh
 # clang-tidy reads the browser build's compile commands; emcc's target and Debian's copy of its
 # system headers are named for it, as it does not know emcc.
 em_sysroot=/usr/share/emscripten/cache/sysroot
-git ls-files 'src/platform/web/*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-web --quiet \
+find src/platform/web -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-web --quiet \
   --warnings-as-errors='*' --extra-arg=--target=wasm32-unknown-emscripten \
   --extra-arg=-D__EMSCRIPTEN__ --extra-arg=--sysroot="$em_sysroot" \
   --extra-arg=-isystem"$em_sysroot/include/c++/v1" --extra-arg=-isystem"$em_sysroot/include" \

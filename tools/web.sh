@@ -51,7 +51,7 @@ fi
 rm -rf build-web/site
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" \
   -DSNAKE_TESTS=OFF -DSNAKE_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build build-web -j "$jobs"
+cmake --build build-web -j "$jobs" --target snake
 echo "The page is in build-web/site/."
 
 if $serve; then

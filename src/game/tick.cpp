@@ -41,9 +41,14 @@ void collectBonuses(GameState& state) {
 }
 
 // The first queued key acts; every key queued after it is dropped, so one key acts per tick.
+// A close request is never dropped: found among the keys after the first, it ends the program at
+// once, as it would have as the first key; what the first key did could not have been seen.
 Key readTickKey() {
   const Key key = readKey();
-  while (readKey() != Key::None) {
+  for (Key dropped = readKey(); dropped != Key::None; dropped = readKey()) {
+    if (dropped == Key::Close) {
+      endProgram(0);
+    }
   }
   return key;
 }

@@ -18,11 +18,31 @@ struct KeyQueue {
   int oldest = 0;
   int count = 0;
   bool keyPressed = false;
+
+  // The key `age` places after the oldest.
+  Key& at(int age) { return ring[static_cast<std::size_t>((oldest + age) % keyQueueCapacity)]; }
 };
 
 KeyQueue& queue() {
   static KeyQueue instance;
   return instance;
+}
+
+// Makes room in a full queue by dropping its oldest key other than Close, so that no flood of
+// keys, auto-repeat included, can push a close request out. Only a queue holding nothing but
+// Close drops one of them, and a Close is still left.
+void dropOldestKeyButClose(KeyQueue& q) {
+  int drop = 0;
+  while (drop < q.count && q.at(drop) == Key::Close) {
+    ++drop;
+  }
+  if (drop == q.count) {
+    drop = 0;
+  }
+  for (int age = drop; age + 1 < q.count; ++age) {
+    q.at(age) = q.at(age + 1);
+  }
+  --q.count;
 }
 
 }  // namespace
@@ -31,10 +51,9 @@ void queueKey(Key key) {
   KeyQueue& q = queue();
   const std::lock_guard lock(q.mutex);
   if (q.count == keyQueueCapacity) {
-    q.oldest = (q.oldest + 1) % keyQueueCapacity;
-    --q.count;
+    dropOldestKeyButClose(q);
   }
-  q.ring[static_cast<std::size_t>((q.oldest + q.count) % keyQueueCapacity)] = key;
+  q.at(q.count) = key;
   ++q.count;
   q.keyPressed = true;
   q.queued.notify_all();
@@ -47,7 +66,7 @@ Key takeKey() {
   if (q.count == 0) {
     return Key::None;
   }
-  const Key key = q.ring[static_cast<std::size_t>(q.oldest)];
+  const Key key = q.at(0);
   q.oldest = (q.oldest + 1) % keyQueueCapacity;
   --q.count;
   return key;

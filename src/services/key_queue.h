@@ -5,7 +5,8 @@
 
 constexpr int keyQueueCapacity = 15;
 
-// Adds a key, dropping the oldest when the queue is full, and sets the key-pressed flag.
+// Adds a key and sets the key-pressed flag. A full queue drops its oldest key, except that a
+// Close is never dropped for another key.
 void queueKey(Key key);
 // Removes the oldest key, None if there is none; clears the flag.
 Key takeKey();

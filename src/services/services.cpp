@@ -108,6 +108,12 @@ BmpResult readBmpFile(const std::string& path, Sprite& sprite) {
 }
 
 bool loadBmp(const std::string& path, Sprite& sprite) {
+  // The game names its sprite files after exeDirectory. While the executable's directory is
+  // unknown that is empty and the names would point into the root directory, so there are no
+  // sprite files to read then.
+  if (!platform().executableDirectory()) {
+    return false;
+  }
   return readBmpFile(path, sprite) == BmpResult::Ok;
 }
 

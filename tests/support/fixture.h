@@ -3,10 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <random>
+#include <string>
 
 #include "board.h"
 #include "headless.h"
+
+// A fresh directory of its own under the temporary one: test runs from several build trees may
+// share the machine.
+inline std::filesystem::path freshTemporaryDirectory(const std::string& prefix) {
+  std::random_device random;
+  std::filesystem::path dir;
+  do {
+    dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+  } while (!std::filesystem::create_directory(dir));
+  return dir;
+}
 
 class HeadlessTest : public ::testing::Test {
  protected:

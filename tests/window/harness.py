@@ -200,7 +200,9 @@ def grid_of_lit_cells(pixels):
 # ---- the X server and the program -------------------------------------------------------------
 
 class XServer:
-    def __init__(self):
+    def __init__(self, args=()):
+        """args go to Xvfb as well, such as ("-auth", cookie_file)."""
+        self.args = tuple(args)
         self.proc = None
         self.display = None
         self.log = tempfile.TemporaryFile()
@@ -225,7 +227,7 @@ class XServer:
         try:
             self.proc = subprocess.Popen(
                 ["Xvfb", f":{number}", "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
-                 "-nolisten", "tcp", "-displayfd", str(write_end)],
+                 "-nolisten", "tcp", "-displayfd", str(write_end), *self.args],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log,
                 stderr=self.log)
         finally:
@@ -275,13 +277,22 @@ class XServer:
 class Snake:
     """One run of the program on the X server, with its top-level window once it shows."""
 
-    def __init__(self, server):
+    def __init__(self, server, env_changes=None, stderr_closed=False):
+        """env_changes: variables to set, or with None to unset, in the program's environment;
+        stderr_closed starts the program without a standard error at all."""
         self.server = server
         self.d = server.display
         self.stderr = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([EXE], env=program_env(server.name),
+        env = program_env(server.name)
+        for name, value in (env_changes or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        self.proc = subprocess.Popen([EXE], env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr)
+                                     stderr=self.stderr,
+                                     preexec_fn=(lambda: os.close(2)) if stderr_closed else None)
         self.window = None
 
     def wait_for_window(self):

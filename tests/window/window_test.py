@@ -45,21 +45,26 @@ class NoDisplayTest(unittest.TestCase):
 class DisplayLostTest(unittest.TestCase):
     def test_a_display_that_goes_away_ends_it_with_1_and_one_line(self):
         require_x_tools()
-        server = XServer()
-        self.addCleanup(server.close)
-        snake = Snake(server)
-        self.addCleanup(snake.kill)
-        snake.wait_for_window()
-        server.display.close()  # ours would break too
-        server.display = None
-        server.stop()
-        try:
-            code = snake.exit_status()
-        except subprocess.TimeoutExpired:
-            self.fail("the program went on without its display")
-        lines = snake.error_text().splitlines()
-        self.assertEqual(code, 1, lines)
-        self.assertEqual(lines, ["snake: lost the connection to the display"])
+        # Started without a standard error, the program must not let the display's connection
+        # take its number: the line would go into the dead connection and end it by SIGPIPE.
+        lost = "snake: lost the connection to the display"
+        for stderr_closed, expected_lines in ((False, [lost]), (True, [])):
+            with self.subTest(stderr_closed=stderr_closed):
+                server = XServer()
+                self.addCleanup(server.close)
+                snake = Snake(server, stderr_closed=stderr_closed)
+                self.addCleanup(snake.kill)
+                snake.wait_for_window()
+                server.display.close()  # ours would break too
+                server.display = None
+                server.stop()
+                try:
+                    code = snake.exit_status()
+                except subprocess.TimeoutExpired:
+                    self.fail("the program went on without its display")
+                lines = snake.error_text().splitlines()
+                self.assertEqual(code, 1, lines)
+                self.assertEqual(lines, expected_lines)
 
 
 class MenuWindowTest(XProgramCase):

@@ -89,6 +89,8 @@ std::string HeadlessPlatform::programName() {
 
 bool HeadlessPlatform::readFile(const std::string& path, std::size_t maxBytes,
                                 std::vector<std::uint8_t>& bytes) {
+  pathsRead_.push_back(path);
+  // The real reader, so that the tests meet the files as the game does.
   return readRegularFile(path, maxBytes, bytes);
 }
 

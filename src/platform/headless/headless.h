@@ -54,6 +54,8 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   }
   const std::string& windowCaption() const { return windowCaption_; }
   bool windowOpen() const { return windowOpen_; }
+  // Every path the program asked to read, in order.
+  const std::vector<std::string>& pathsRead() const { return pathsRead_; }
   // The lines the program reported as it would on standard error.
   const std::vector<std::string>& reportedErrors() const { return reportedErrors_; }
 
@@ -90,6 +92,7 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   std::string openFailure_;
   bool windowOpen_ = false;
   std::string windowCaption_;
+  std::vector<std::string> pathsRead_;
   std::vector<std::string> reportedErrors_;
   std::array<Color, static_cast<std::size_t>(screenWidth) * screenHeight> presented_{};
 };

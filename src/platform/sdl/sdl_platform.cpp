@@ -12,6 +12,7 @@
 
 #include "file_reader.h"
 #include "key_queue.h"
+#include "standard_error.h"
 
 namespace {
 
@@ -49,7 +50,10 @@ fs::path resolveStartedAs(const fs::path& startedAs) {
 }  // namespace
 
 SdlPlatform::SdlPlatform(const char* startedAs)
-    : programName_(startedAs != nullptr ? resolveStartedAs(startedAs).stem().string() : "") {}
+    : programName_(startedAs != nullptr ? resolveStartedAs(startedAs).stem().string() : "") {
+  // Before SDL opens anything, the display's connection above all.
+  openMissingStandardStreams();
+}
 
 bool SdlPlatform::openWindow(const std::string& caption, std::string& error) {
   error = window_.open(programName_.empty() ? "snake" : programName_, caption);

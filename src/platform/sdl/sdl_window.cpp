@@ -9,6 +9,7 @@
 
 #include "key_queue.h"
 #include "key_translation.h"
+#include "no_display.h"
 #if defined(SNAKE_X11_GUARD)
 #include "x11_guard.h"
 #endif
@@ -24,20 +25,6 @@ bool isInvisibleDriver(std::string_view driver) {
 bool userAskedForDriver(std::string_view driver) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   return asked != nullptr && driver == asked;
-}
-
-// Without a runtime directory no Wayland display can be reached, and the Wayland library says
-// so on standard error when SDL probes it; asking for X11 alone keeps our one line the only one.
-void skipUnreachableWayland() {
-  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("XDG_RUNTIME_DIR") == nullptr &&
-      std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  }
-}
-
-std::string displayName() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr ? display : "";
 }
 
 // Writes each of count pixels of bytesPerPixel bytes factor times side by side.
@@ -80,30 +67,28 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
   // Ctrl+C and kill end the program as usual instead of turning into window close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  skipUnreachableWayland();
 #if defined(SNAKE_X11_GUARD)
   guardX11Connection(programName);
 #else
   static_cast<void>(programName);
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    return "no display to show it on (DISPLAY=" + displayName() + "): " + SDL_GetError();
+    return whyNoDisplay(SDL_GetError());
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (isInvisibleDriver(driver) && !userAskedForDriver(driver))) {
-    return "no display to show it on (DISPLAY=" + displayName() +
-           "): SDL fell back to the invisible \"" + (driver != nullptr ? driver : "?") +
-           "\" video driver";
+    return whyNoDisplay(std::string("it fell back to the invisible video driver ") +
+                        (driver != nullptr ? driver : "?"));
   }
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth, screenHeight, SDL_WINDOW_SHOWN);
   if (window_ == nullptr) {
-    return std::string("SDL could not create the window: ") + SDL_GetError();
+    return "SDL could not create the window: " + quoted(SDL_GetError());
   }
   pendingRects_.reserve(screenHeight);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
-    return std::string("SDL gave the window no surface: ") + SDL_GetError();
+    return "SDL gave the window no surface: " + quoted(SDL_GetError());
   }
   // Every row of the fresh screen is marked already.
   layOut(surface);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "standard_error.h"
+
 namespace {
 
 // The wait's timeout only bounds it, so that SDL still gets to its periodic chores (keeping the
@@ -39,7 +41,10 @@ void WindowThread::close() {
 
 void WindowThread::run(const std::string& programName, const std::string& caption,
                        std::promise<std::string>& opened) {
-  std::string error = window_.create(programName, caption);
+  // What the libraries print while they look for a display would only stand beside our own
+  // line, or be noise when the window opens.
+  std::string error;
+  captureStandardError([&] { error = window_.create(programName, caption); });
   if (error.empty()) {
     startAcceptingWakes();
   }

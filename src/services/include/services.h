@@ -68,6 +68,7 @@ void fillBox(int x1, int y1, int x2, int y2, Color color);
 // Reads an uncompressed "BM" picture with a 40-byte info header at 1, 4, 8, 24 or 32 bits per
 // pixel into the sprite's top-left corner. On a refused file the sprite is unchanged; a file
 // whose data ends early keeps the whole rows read. Returns whether the whole picture was read.
+// Reads nothing while the executable's directory, where the sprites lie, is unknown.
 bool loadBmp(const std::string& path, Sprite& sprite);
 
 // Removes and returns the oldest queued key, or None at once. Clears the key-pressed flag.

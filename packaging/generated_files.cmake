@@ -1,0 +1,169 @@
+# The package's copyright file, its changelog and the AppStream release list, each made from the
+# one file in the repository that holds the facts (LICENSE, CHANGELOG.md), so they cannot drift
+# apart.
+
+# CMake lists are separated by semicolons, so the texts carry this character in their place while
+# they are taken apart, and get their semicolons back when written.
+string(ASCII 1 snake_semicolon)
+
+# Lines of a text file as a list, empty lines kept.
+function(snake_read_lines path out_var)
+  file(READ ${path} text)
+  string(REPLACE ";" "${snake_semicolon}" text "${text}")
+  string(REGEX REPLACE "\n$" "" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(${out_var} "${lines}" PARENT_SCOPE)
+endfunction()
+
+function(snake_write_text path text)
+  string(REPLACE "${snake_semicolon}" ";" text "${text}")
+  file(WRITE ${path} "${text}")
+endfunction()
+
+# Debian's machine-readable copyright file for LICENSE, an MIT licence whose "Copyright (c) ..."
+# line names the holders and whose text follows that line.
+function(snake_write_copyright license_path out_path)
+  snake_read_lines(${license_path} lines)
+  set(holders "")
+  set(body "")
+  foreach(line IN LISTS lines)
+    if(holders STREQUAL "")
+      if(line MATCHES "^Copyright \\(c\\) (.+)$")
+        set(holders "${CMAKE_MATCH_1}")
+      endif()
+    elseif(line STREQUAL "")
+      string(APPEND body " .\n")
+    else()
+      string(APPEND body " ${line}\n")
+    endif()
+  endforeach()
+  if(holders STREQUAL "")
+    message(FATAL_ERROR "${license_path} has no line \"Copyright (c) YEAR HOLDERS\"")
+  endif()
+  string(REGEX REPLACE "^ \\.\n" "" body "${body}")
+  snake_write_text(${out_path} "\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+Source: ${SNAKE_HOMEPAGE}
+
+Files: *
+Copyright: ${holders}
+License: MIT
+
+License: MIT
+${body}")
+endfunction()
+
+# CHANGELOG.md as a list of entries in order: "R:VERSION:YYYY-MM-DD" for each heading
+# "## VERSION (YYYY-MM-DD)", then "I:TEXT" for each of its "- " items, whose lines indented by two
+# spaces continue them. The newest release must be the project's version.
+function(snake_read_changelog path out_var)
+  snake_read_lines(${path} lines)
+  set(entries "")
+  set(item "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^## ([0-9][0-9A-Za-z.+~]*) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
+      list(APPEND entries ${item} "R:${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+      set(item "")
+    elseif(entries AND line MATCHES "^- (.+)$")
+      list(APPEND entries ${item})
+      set(item "I:${CMAKE_MATCH_1}")
+    elseif(item AND line MATCHES "^  +(.+)$")
+      string(APPEND item " ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(APPEND entries ${item})
+  list(GET entries 0 newest)
+  if(NOT newest MATCHES "^R:${PROJECT_VERSION}:")
+    message(FATAL_ERROR "the newest release in ${path} is not the project's version "
+                        "${PROJECT_VERSION}: add a heading \"## ${PROJECT_VERSION} (YYYY-MM-DD)\"")
+  endif()
+  set(${out_var} "${entries}" PARENT_SCOPE)
+endfunction()
+
+# The date as Debian's changelog writes it, "Tue, 22 Dec 2026 00:00:00 +0000".
+function(snake_rfc2822_date iso_date out_var)
+  string(REPLACE "-" ";" parts ${iso_date})
+  list(GET parts 0 year)
+  list(GET parts 1 month)
+  list(GET parts 2 day)
+  # Sakamoto's weekday rule, with 0 for Sunday.
+  set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR month_index "${month} - 1")
+  list(GET month_offsets ${month_index} offset)
+  if(month LESS 3)
+    math(EXPR year_for_rule "${year} - 1")
+  else()
+    set(year_for_rule ${year})
+  endif()
+  math(EXPR weekday "(${year_for_rule} + ${year_for_rule} / 4 - ${year_for_rule} / 100 \
+                      + ${year_for_rule} / 400 + ${offset} + ${day}) % 7")
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} weekday_name)
+  list(GET months ${month_index} month_name)
+  set(${out_var} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+# The words of text filled into lines of at most 79 characters, the first line starting with
+# first_prefix and the others with next_prefix.
+function(snake_wrap text first_prefix next_prefix out_var)
+  string(REGEX REPLACE " +" ";" words "${text}")
+  set(wrapped "")
+  set(line "${first_prefix}")
+  set(line_is_empty TRUE)
+  foreach(word IN LISTS words)
+    string(LENGTH "${line} ${word}" length)
+    if(line_is_empty)
+      string(APPEND line "${word}")
+      set(line_is_empty FALSE)
+    elseif(length GREATER 79)
+      string(APPEND wrapped "${line}\n")
+      set(line "${next_prefix}${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  set(${out_var} "${wrapped}${line}\n" PARENT_SCOPE)
+endfunction()
+
+# Debian's changelog of the package, one entry for each release, newest first.
+function(snake_write_debian_changelog entries out_path)
+  set(text "")
+  set(trailer "")
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^R:([^:]+):(.+)$")
+      snake_rfc2822_date(${CMAKE_MATCH_2} date)
+      string(APPEND text "${trailer}"
+             "${SNAKE_COMMAND} (${CMAKE_MATCH_1}) unstable; urgency=medium\n\n")
+      set(trailer "\n -- ${SNAKE_MAINTAINER}  ${date}\n\n")
+    elseif(entry MATCHES "^I:(.+)$")
+      snake_wrap("${CMAKE_MATCH_1}" "  * " "    " change)
+      string(APPEND text "${change}")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "\n+$" "\n" trailer "${trailer}")
+  snake_write_text(${out_path} "${text}${trailer}")
+endfunction()
+
+# The <release> elements of the AppStream metainfo, newest first.
+function(snake_appstream_releases entries out_var)
+  set(xml "")
+  set(close "")
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^R:([^:]+):(.+)$")
+      string(APPEND xml "${close}"
+             "    <release version=\"${CMAKE_MATCH_1}\" date=\"${CMAKE_MATCH_2}\">\n"
+             "      <description>\n        <ul>\n")
+      set(close "        </ul>\n      </description>\n    </release>\n")
+    elseif(entry MATCHES "^I:(.+)$")
+      set(change "${CMAKE_MATCH_1}")
+      string(REPLACE "&" "&amp;" change "${change}")
+      string(REPLACE "<" "&lt;" change "${change}")
+      string(REPLACE ">" "&gt;" change "${change}")
+      string(REPLACE "${snake_semicolon}" ";" change "${change}")
+      string(APPEND xml "          <li>${change}</li>\n")
+    endif()
+  endforeach()
+  set(${out_var} "${xml}${close}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,14 @@
+#pragma once
+// Why no window could open, said on one line for the person who started the program.
+
+#include <string>
+#include <string_view>
+
+// The text in double quotes, with the quote, the backslash and every byte outside printable
+// ASCII written as an escape, so that whatever a name holds stays on one line and sends no
+// control sequence to the terminal.
+std::string quoted(std::string_view text);
+
+// Why no display could be reached, found from the environment and, for X, by asking its server,
+// whose own words are kept off standard error. What SDL reported stands in when neither tells.
+std::string whyNoDisplay(std::string_view sdlError);

@@ -1,0 +1,11 @@
+// Windows: a windowed program's standard streams lead nowhere unless a console gives them, and
+// no display library there writes to them; there is nothing to guard or to keep quiet.
+
+#include "standard_error.h"
+
+void openMissingStandardStreams() {}
+
+std::string captureStandardError(const std::function<void()>& probe) {
+  probe();
+  return {};
+}

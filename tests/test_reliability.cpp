@@ -1,0 +1,239 @@
+// What must hold however the keys come and whatever lies where the sprites should be: a close
+// request always ends the program, and a sprite that cannot be read only shows as magenta.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixture.h"
+#include "key_queue.h"
+#include "testing.h"
+
+namespace {
+
+using ReliabilityTest = HeadlessTest;
+
+// A held key repeats about every 30 ms; a flood sends one every 5 ms, 24 to a tick of 120 ms.
+std::vector<ScriptedKey> repeated(Key key, std::int64_t fromMs, std::int64_t toMs,
+                                  std::int64_t everyMs) {
+  std::vector<ScriptedKey> keys;
+  for (std::int64_t at = fromMs; at <= toMs; at += everyMs) {
+    keys.push_back({at, key});
+  }
+  return keys;
+}
+
+// Runs of equal keys written out: {{Key::Up, 3}, {Key::Close, 1}} is Up, Up, Up, Close.
+std::vector<Key> keyRuns(std::initializer_list<std::pair<Key, int>> runs) {
+  std::vector<Key> keys;
+  for (const auto& [key, count] : runs) {
+    keys.insert(keys.end(), static_cast<std::size_t>(count), key);
+  }
+  return keys;
+}
+
+TEST_F(ReliabilityTest, AFullQueueDropsItsOldestKeyButNeverAClose) {
+  struct Case {
+    const char* what;
+    std::vector<Key> presses;
+    std::vector<Key> read;
+  };
+  const Case cases[] = {
+      {"after a flood", keyRuns({{Key::Up, 20}, {Key::Close, 1}}),
+       keyRuns({{Key::Up, 14}, {Key::Close, 1}})},
+      {"before a flood", keyRuns({{Key::Close, 1}, {Key::Up, 20}}),
+       keyRuns({{Key::Close, 1}, {Key::Up, 14}})},
+      {"inside a flood", keyRuns({{Key::Up, 1}, {Key::Close, 1}, {Key::Down, 20}}),
+       keyRuns({{Key::Close, 1}, {Key::Down, 14}})},
+      {"nothing but Close, then one key", keyRuns({{Key::Close, 15}, {Key::Up, 1}}),
+       keyRuns({{Key::Close, 14}, {Key::Up, 1}})},
+  };
+  for (const Case& c : cases) {
+    resetKeyQueue();
+    for (const Key key : c.presses) {
+      queueKey(key);
+    }
+    std::vector<Key> read;
+    for (Key key = readKey(); key != Key::None; key = readKey()) {
+      read.push_back(key);
+    }
+    EXPECT_EQ(read, c.read) << c.what;
+  }
+}
+
+// Each run starts a game with F1 at 5 ms, so the game's ticks read their keys at 125, 245, 365
+// ms and on; a close request must end the program at the first key read after it.
+TEST_F(ReliabilityTest, ACloseRequestEndsTheGameAtTheNextKeyReadWhateverCameWithIt) {
+  struct Case {
+    const char* what;
+    std::vector<ScriptedKey> keys;
+    std::int64_t endsAtMs;
+  };
+  const auto withF1 = [](std::vector<ScriptedKey> keys) {
+    keys.push_back({5, Key::F1});
+    return keys;
+  };
+  const auto flood = [&withF1](Key key, std::int64_t everyMs, std::int64_t closeAtMs) {
+    std::vector<ScriptedKey> keys = withF1(repeated(key, 40, 2000, everyMs));
+    keys.push_back({closeAtMs, Key::Close});
+    return keys;
+  };
+  const Case cases[] = {
+      {"behind an arrow", withF1({{40, Key::Right}, {60, Key::Close}}), 125},
+      {"behind Escape", withF1({{40, Key::Escape}, {60, Key::Close}}), 125},
+      {"behind Enter", withF1({{40, Key::Enter}, {60, Key::Close}}), 125},
+      {"among a held arrow's repeats", flood(Key::Right, 30, 300), 365},
+      {"with 24 newer arrows behind it", flood(Key::Down, 5, 126), 245},
+      {"in the middle of a flood", flood(Key::Up, 5, 301), 365},
+  };
+  for (const Case& c : cases) {
+    restartAt(1000);
+    platform.script(c.keys);
+    platform.stopAt(5000);
+    EXPECT_EQ(runProgram(), 0) << c.what;
+    EXPECT_EQ(platform.nowMs(), c.endsAtMs) << c.what;
+    EXPECT_FALSE(platform.windowOpen()) << c.what;
+  }
+}
+
+TEST_F(ReliabilityTest, AnUnknownExecutableDirectoryMeansNoSpriteFiles) {
+  platform.setExecutablePath("");
+  openScreen(screenWidth, screenHeight, 32, 1, false);
+  const GameState state = startGame();
+  const Sprite magenta = createImage(spriteSize, spriteSize);
+  for (const Sprite* sprite : {&state.sprites.bonus1, &state.sprites.food, &state.sprites.head,
+                               &state.sprites.bonus2, &state.sprites.bonus3}) {
+    EXPECT_EQ(*sprite, magenta);
+  }
+  // Not even a look into the root directory, where the names would have led.
+  EXPECT_EQ(platform.pathsRead(), std::vector<std::string>{});
+  EXPECT_EQ(exeDirectory(), "");
+}
+
+// A process of its own holds a write lease on the file while this lives. Anyone else's open of
+// the file then waits until the holder lets go or the kernel breaks the lease, 45 s by default.
+class LeaseHolder {
+ public:
+  explicit LeaseHolder(const std::string& path) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) {
+      return;
+    }
+    child_ = fork();
+    if (child_ == 0) {
+      holdLease(path);
+    }
+    close(ready_[1]);
+    close(release_[0]);
+    char answer = 'n';
+    held_ = child_ > 0 && read(ready_[0], &answer, 1) == 1 && answer == 'y';
+  }
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+  ~LeaseHolder() {
+    close(release_[1]);  // the holder reads the end of the pipe and goes
+    close(ready_[0]);
+    if (child_ > 0) {
+      waitpid(child_, nullptr, 0);
+    }
+  }
+  bool held() const { return held_; }
+
+ private:
+  // In the child: only calls that are safe after fork.
+  [[noreturn]] void holdLease(const std::string& path) {
+    close(ready_[0]);
+    close(release_[1]);
+    signal(SIGIO, SIG_IGN);  // the notice that someone wants the file
+    const int fd = open(path.c_str(), O_RDONLY);
+    const char answer = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t told = write(ready_[1], &answer, 1);
+    char until = 0;
+    [[maybe_unused]] const ssize_t released = read(release_[0], &until, 1);
+    _exit(0);
+  }
+
+  int ready_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+  pid_t child_ = -1;
+  bool held_ = false;
+};
+
+// A directory with the five sprites of the assets, the executable's path inside it.
+class SpriteDirectoryTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    dir = freshTemporaryDirectory("snake_rel_");
+    for (const char* name :
+         {"Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp"}) {
+      std::filesystem::copy_file(assetsDirectory() + "/" + name, dir / name);
+    }
+    platform.setExecutablePath((dir / "snake").string());
+    openScreen(screenWidth, screenHeight, 32, 1, false);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  std::filesystem::path dir;
+};
+
+// In place of the head's sprite lies something that no read may wait for: the game starts at
+// once, with that sprite magenta and the others as drawn.
+class WaitingSpriteTest : public SpriteDirectoryTest {
+ protected:
+  void expectOnlyTheHeadMagenta() {
+    const GameState state = startGame();
+    EXPECT_EQ(state.sprites.head, createImage(spriteSize, spriteSize));
+    EXPECT_EQ(state.sprites.food, assetSprites().food);
+  }
+
+  void replaceHeadWithFifo() const {
+    std::filesystem::remove(head());
+    ASSERT_EQ(mkfifo(head().c_str(), 0600), 0);
+  }
+
+  std::string head() const { return (dir / "Schlange.bmp").string(); }
+};
+
+TEST_F(WaitingSpriteTest, AFifoWithoutAWriter) {
+  replaceHeadWithFifo();
+  expectOnlyTheHeadMagenta();
+}
+
+TEST_F(WaitingSpriteTest, AFifoWithAWriterAndAPictureInIt) {
+  const std::string picture = assetsDirectory() + "/Schlange.bmp";
+  std::vector<char> bytes(std::filesystem::file_size(picture));
+  std::ifstream(picture, std::ios::binary)
+      .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  replaceHeadWithFifo();
+  // Open for reading and writing: the open does not wait for a reader, and the reader leaving
+  // cannot end the test with SIGPIPE.
+  const int writer = open(head().c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  expectOnlyTheHeadMagenta();
+  close(writer);
+}
+
+TEST_F(WaitingSpriteTest, APictureUnderAnotherProcesssWriteLease) {
+  const LeaseHolder lease(head());
+  if (!lease.held()) {
+    GTEST_SKIP() << "no lease can be taken on " << head();
+  }
+  expectOnlyTheHeadMagenta();
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""The real program where its promises are easiest to break: the close button while keys pour in,
+and the one line it prints when no window can open, with a refused cookie, a half-set Wayland
+session or a display name that would write escape sequences to the terminal.
+
+Usage: reliability_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
+"""
+
+import os
+import pathlib
+import secrets
+import socket
+import struct
+import subprocess
+import tempfile
+import unittest
+
+import harness
+from harness import (TIMEOUT, Snake, X, XProgramCase, XServer, auto_repeat_on, display, flood,
+                     free_display_numbers, keycode_of, program_env, require_x_tools, wait_until,
+                     xtest)
+
+PREFIX = "snake: cannot open the window: "
+
+
+class CloseRequestTest(XProgramCase):
+    def hold_until_repeated(self, snake, keysym_name, presses):
+        """Presses the key and keeps it down until the test ends; returns once the window has
+        had that many presses of it, the first and its repeats."""
+        # A second connection listens to the keys the window gets.
+        listener = display.Display(self.server.name)
+        self.addCleanup(listener.close)
+        listener.create_resource_object("window", snake.window.id).change_attributes(
+            event_mask=X.KeyPressMask)
+        listener.sync()
+        keycode = keycode_of(snake.d, keysym_name)
+        xtest.fake_input(snake.d, X.KeyPress, keycode)
+        snake.d.sync()
+
+        def release():
+            xtest.fake_input(snake.d, X.KeyRelease, keycode)
+            snake.d.sync()
+        self.addCleanup(release)
+        seen = 0
+
+        def repeated():
+            nonlocal seen
+            while listener.pending_events():
+                event = listener.next_event()
+                seen += event.type == X.KeyPress and event.detail == keycode
+            return seen >= presses, f"{seen} presses"
+        wait_until(repeated, what=f"{presses} presses of the held {keysym_name}")
+
+    def test_the_close_button_while_an_arrow_is_held_ends_the_game(self):
+        if not auto_repeat_on(self.server.display):
+            self.fail("the X server does not turn auto-repeat on")
+        snake = self.start()
+        self.start_game(snake)
+        # Left has 25 cells to the wall, three seconds; the repeats start after 660 ms and then
+        # come about three to a tick, so the close request shares its tick with arrows.
+        self.hold_until_repeated(snake, "Left", 3)
+        snake.close_button()
+        self.assert_exits(snake, 0)
+
+    def test_the_close_button_inside_a_flood_of_arrows_ends_the_game(self):
+        snake = self.start()
+        self.start_game(snake)
+        # Far more keys than the queue holds, on both sides of the request, in one burst.
+        flood(snake.d, ["Up", "Down"] * 20)
+        snake.close_button()
+        flood(snake.d, ["Up", "Down"] * 20)
+        self.assert_exits(snake, 0)
+
+
+def run_without_window(env):
+    """Runs the program where it cannot open its window; its status and standard error."""
+    try:
+        run = subprocess.run([harness.EXE], env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("the program did not end without its window") from None
+    return run.returncode, run.stderr.decode(errors="replace")
+
+
+class OneLineTest(unittest.TestCase):
+    """Each way of failing to open the window gives status 1 and one line in our own words."""
+
+    @classmethod
+    def setUpClass(cls):
+        require_x_tools()
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.scratch.cleanup)
+        cls.cookie = cls.authority_file("right")
+        cls.wrong_cookie = cls.authority_file("wrong")
+        # Our own connection to the server needs the cookie as much as the program does.
+        usual = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = str(cls.cookie)
+        cls.addClassCleanup(cls.restore_environment, "XAUTHORITY", usual)
+        cls.server = XServer(("-auth", str(cls.cookie)))
+        cls.addClassCleanup(cls.server.close)
+
+    @staticmethod
+    def restore_environment(name, value):
+        if value is None:
+            os.environ.pop(name, None)
+        else:
+            os.environ[name] = value
+
+    @classmethod
+    def authority_file(cls, name):
+        """An X authority file with one random cookie for every display of this machine.
+
+        The entry names no display number, which the server gets only once it runs; clients
+        take such an entry for any number, and the server reads every entry of its file.
+        """
+        def counted(data):
+            return struct.pack(">H", len(data)) + data
+        family_local = 256
+        entry = (struct.pack(">H", family_local) + counted(socket.gethostname().encode()) +
+                 counted(b"") + counted(b"MIT-MAGIC-COOKIE-1") + counted(secrets.token_bytes(16)))
+        path = pathlib.Path(cls.scratch.name, name)
+        path.write_bytes(entry)
+        return path
+
+    def env(self, display_name=None, **changes):
+        """The program's environment on our server, or on the display named, without a
+        Wayland session unless changes make one."""
+        env = program_env(display_name or self.server.name)
+        env.pop("XDG_RUNTIME_DIR", None)
+        for name, value in changes.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        return env
+
+    def assert_one_line(self, env, *words):
+        status, text = run_without_window(env)
+        lines = text.splitlines()
+        self.assertEqual(status, 1, text)
+        self.assertEqual(len(lines), 1, text)
+        self.assertTrue(text.endswith("\n"), text)
+        self.assertTrue(lines[0].startswith(PREFIX), text)
+        self.assertFalse([c for c in lines[0] if ord(c) < 0x20 or ord(c) == 0x7F],
+                         f"control characters in {text!r}")
+        for word in words:
+            self.assertIn(word, lines[0])
+        return lines[0]
+
+    def test_a_refused_cookie_is_named_as_the_cause(self):
+        empty_home = pathlib.Path(self.scratch.name, "home")
+        empty_home.mkdir(exist_ok=True)
+        for name, env in (("wrong cookie", self.env(XAUTHORITY=str(self.wrong_cookie))),
+                          ("no cookie", self.env(XAUTHORITY=None, HOME=str(empty_home)))):
+            with self.subTest(name):
+                self.assert_one_line(env, "refused", f'"{self.server.name}"')
+
+    def test_the_window_opens_with_the_right_cookie_and_nothing_is_printed(self):
+        # A Wayland display named without its runtime directory cannot be reached; the library
+        # that finds this out says so, but the X display is there and nothing went wrong.
+        for name, changes in (("X only", {}),
+                              ("Wayland half set", {"WAYLAND_DISPLAY": "wayland-0",
+                                                    "XDG_RUNTIME_DIR": None})):
+            with self.subTest(name):
+                snake = Snake(self.server, changes)
+                self.addCleanup(snake.kill)
+                snake.wait_for_window()
+                snake.close_button()
+                self.assertEqual(snake.exit_status(), 0)
+                self.assertEqual(snake.error_text(), "")
+
+    def test_a_wayland_display_without_its_runtime_directory_is_named_as_the_cause(self):
+        nowhere = f":{next(free_display_numbers(first=6000))}"
+        for name, display_name in (("no X display either", None), ("a dead X display", nowhere)):
+            with self.subTest(name):
+                env = self.env(nowhere, WAYLAND_DISPLAY="wayland-0", DISPLAY=display_name)
+                self.assert_one_line(env, "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR")
+
+    def test_a_display_name_with_control_characters_is_printed_escaped(self):
+        number = next(free_display_numbers(first=6000))
+        for raw, shown in ((f":{number}\nsnake: fake second line", rf'":{number}\nsnake: '),
+                           (f":{number}\x1b[31m", rf'":{number}\x1b[31m"')):
+            with self.subTest(shown):
+                self.assert_one_line(self.env(raw), shown)
+
+
+if __name__ == "__main__":
+    harness.main()
