@@ -84,6 +84,17 @@ for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
 """
 
 
+# The browser's report of NumLock for every key, as a keyboard with NumLock on gives it.
+NUMLOCK_ON = """
+const state = KeyboardEvent.prototype.getModifierState;
+KeyboardEvent.prototype.getModifierState = function (key) {
+  return key === 'NumLock' || state.call(this, key);
+};
+"""
+KEYPAD = {Keys.ARROW_UP: Keys.NUMPAD8, Keys.ARROW_LEFT: Keys.NUMPAD4,
+          Keys.ARROW_DOWN: Keys.NUMPAD2, Keys.ARROW_RIGHT: Keys.NUMPAD6}
+
+
 def wait_until(predicate, what, timeout=TIMEOUT):
     """Polls until predicate returns something true and returns it; fails naming what."""
     deadline = time.monotonic() + timeout
@@ -187,9 +198,7 @@ class Page(unittest.TestCase):
         self.scripts = []
 
     def tearDown(self):
-        for script in self.scripts:
-            self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
-                                         {"identifier": script})
+        self.forget_scripts()
         self.assertEqual(self.console_errors(), [])
 
     # --- helpers
@@ -198,6 +207,12 @@ class Page(unittest.TestCase):
         added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                              {"source": source})
         self.scripts.append(added["identifier"])
+
+    def forget_scripts(self):
+        for script in self.scripts:
+            self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                         {"identifier": script})
+        self.scripts = []
 
     def load(self, url=None):
         self.browser.get(url or self.url)
@@ -309,6 +324,22 @@ class Page(unittest.TestCase):
             self.assertEqual(len(entered), 1, seen)
             self.assertEqual(next(iter(entered)) - next(iter(left)), step, seen)
         self.assertEqual(self.title(), GAME_CAPTION)
+
+    def test_keypad_steers_with_numlock_off_and_types_digits_with_it_on(self):
+        for numlock in (False, True):
+            with self.subTest(numlock=numlock):
+                self.forget_scripts()
+                self.before_load(FRAME_RECORDER + (NUMLOCK_ON if numlock else ""))
+                self.load()
+                key, field, step = self.free_path(self.start_game())
+                pressed_at = len(self.frames())
+                self.press(KEYPAD[key])
+                # Every tick shows a frame, also while the head stands: six of them after the key.
+                frames = wait_until(lambda: (f := self.frames()) and len(f) > pressed_at + 6 and f,
+                                    "six ticks")
+                heads = [frame[field] for frame in frames[pressed_at:]]
+                moved = [h for h in heads if HEAD_START[1 if field == "column" else 0] + step in h]
+                self.assertEqual(bool(moved), not numlock, heads)
 
     def test_no_key_of_the_game_does_what_the_browser_would(self):
         self.before_load(DEFAULT_WATCH)

@@ -25,6 +25,10 @@ EM_JS(void, resolveWait, (), {
   }
 });
 
+EM_JS(int, readNumLock, (), {
+  return Module.snakeNumLock ? 1 : 0;
+});
+
 EM_JS(void, callPageEnded, (int status), {
   if (Module.snakeEnded) {
     Module.snakeEnded(status);
@@ -43,6 +47,10 @@ void waitInBrowser(double timeoutMs) {
 
 void wakeBrowserWait() {
   resolveWait();
+}
+
+bool pageSawNumLock() {
+  return readNumLock() != 0;
 }
 
 void tellPageEnded(int status) {

@@ -10,6 +10,8 @@ void waitInBrowser(double timeoutMs);
 constexpr double untilWoken = -1;
 // Ends a wait in progress soon after the caller returns to the browser; none waiting, nothing.
 void wakeBrowserWait();
+// Whether NumLock was on at the page's latest key press.
+bool pageSawNumLock();
 // Tells the page that the program has ended with this status.
 void tellPageEnded(int status);
 // Gives the page the one line that says why the program cannot go on.

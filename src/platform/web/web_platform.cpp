@@ -176,8 +176,14 @@ class WebPlatform final : public Platform, private RefreshTarget {
       if (event.type != SDL_KEYDOWN) {
         continue;
       }
+      // SDL gives a keypad key the same code whether NumLock made it an arrow or a digit, and
+      // knows NumLock only from presses of it inside the page; the page itself knows.
+      auto mod = static_cast<Uint16>(event.key.keysym.mod & ~KMOD_NUM);
+      if (pageSawNumLock()) {
+        mod |= KMOD_NUM;
+      }
       if (const std::optional<Key> key =
-              translateKey(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod)) {
+              translateKey(event.key.keysym.sym, event.key.keysym.scancode, mod)) {
         queueKey(*key);
         queuedKeys_ = true;
       }
