@@ -4,7 +4,7 @@ checked by lintian, hardening-check, desktop-file-validate and appstreamcli, unp
 scratch root, its layout and control fields checked, and the game it installs run to the menu in
 an Xvfb.
 
-Usage: package_test.py [unittest arguments]
+Usage: PYTHONPATH=tools package_test.py [unittest arguments]
 
 Ends with status 77, which CTest counts as skipped, when the tools are missing; with CI set in
 the environment a missing tool fails instead.
@@ -22,10 +22,9 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+from xharness import case, xserver
+
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(SOURCE / "tests" / "window"))
-import harness  # noqa: E402
-from harness import XProgramCase  # noqa: E402
 
 SKIPPED = 77
 NAME = "snake-sdl"
@@ -43,8 +42,8 @@ PACKAGE = {}  # its build tree, the .deb, the scratch root it is unpacked in, it
 def missing_tools():
     missing = [f"{tool} (Debian package {package})" for tool, package in TOOLS
                if shutil.which(tool) is None]
-    if harness.XLIB_MISSING is not None:
-        missing.append(f"python3-xlib ({harness.XLIB_MISSING})")
+    if xserver.XLIB_MISSING is not None:
+        missing.append(f"python3-xlib ({xserver.XLIB_MISSING})")
     return missing
 
 
@@ -214,13 +213,13 @@ def files_below(root):
                   if path.is_symlink() or not path.is_dir())
 
 
-class InstalledGameTest(XProgramCase):
+class InstalledGameTest(case.XProgramCase):
     @classmethod
     def setUpClass(cls):
         # The game as installed, started through the command's link, reading its sprites through
         # the links beside it.
-        harness.EXE = str(PACKAGE["root"] / "usr" / "games" / NAME)
-        harness.ASSETS = str(PACKAGE["root"] / "usr" / "share" / "games" / NAME)
+        case.TARGET.exe = str(PACKAGE["root"] / "usr" / "games" / NAME)
+        case.TARGET.assets = str(PACKAGE["root"] / "usr" / "share" / "games" / NAME)
         super().setUpClass()
 
     def test_the_installed_game_finds_its_sprites_and_ends_with_0(self):

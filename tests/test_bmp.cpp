@@ -287,17 +287,19 @@ TEST(BmpDecode, ReadsHandWrittenFiles) {
             (std::vector{dark, light, light}));
 
   BmpFields nibbles;
-  nibbles.width = 3;
+  nibbles.width = 4;
   nibbles.height = 1;
   nibbles.bitCount = 4;
   nibbles.colorsUsed = 3;
-  nibbles.palette = {0x000001, 0x000002, 0x000003};
-  const Bytes nibbleRows = {0x21, 0x70, 0, 0};  // indices 2, 1, then 7 past the palette
+  // A fourth entry stands in the file, but the header claims only three.
+  nibbles.palette = {0x000001, 0x000002, 0x000003, 0x000004};
+  const Bytes nibbleRows = {0x21, 0x37, 0, 0};  // indices 2, 1, then 3 and 7 past the palette
   sprite = before();
   ASSERT_EQ(decodeBmp(writeBmp(nibbles, nibbleRows), sprite), BmpResult::Ok);
   EXPECT_EQ(sprite.at(0, 0), 0xFF000003u);
   EXPECT_EQ(sprite.at(1, 0), 0xFF000002u);
   EXPECT_EQ(sprite.at(2, 0), opaque);
+  EXPECT_EQ(sprite.at(3, 0), opaque);
 
   BmpFields wide;
   wide.width = 1;
@@ -381,6 +383,24 @@ TEST(BmpDecode, PaletteCutShortLeavesTheSpriteUnchanged) {
   const Decoded decoded = decode(file);
   EXPECT_EQ(decoded.result, BmpResult::Truncated);
   EXPECT_EQ(decoded.sprite, before());
+}
+
+TEST(BmpDecode, APaletteThatRunsPastTheEndIsRefusedEvenWithPixelsInPlace) {
+  // The pixel offset points at the palette itself, so whole rows seem to be there; the palette
+  // still runs past the end of the data, by a byte or by a whole entry.
+  for (const int bitsPerPixel : {1, 4, 8}) {
+    BmpFields fields = patternFields(bitsPerPixel, 8, 1);
+    fields.pixelOffset = headersSize;
+    const Bytes file = writeBmp(fields, {});
+    for (const std::size_t missing : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << bitsPerPixel << " bpp, " << missing << " bytes missing");
+      // A buffer of exactly that size, so that the sanitizer sees a read past its end.
+      const Bytes cut(file.begin(), file.end() - static_cast<std::ptrdiff_t>(missing));
+      const Decoded decoded = decode(cut);
+      EXPECT_EQ(decoded.result, BmpResult::Truncated);
+      EXPECT_EQ(decoded.sprite, before());
+    }
+  }
 }
 
 // Headers that claim sizes no file holds must cost neither a read outside the data nor a loop or

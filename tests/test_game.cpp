@@ -58,6 +58,25 @@ void placeSnake(GameState& state, const std::vector<Position>& cells, Direction 
   state.heading = heading;
 }
 
+// The cells of a snake laid in straight runs from one corner to the next, head first.
+std::vector<Position> cellsThrough(std::initializer_list<Position> corners) {
+  std::vector<Position> cells{*corners.begin()};
+  for (const Position& corner : corners) {
+    while (cells.back() != corner) {
+      Position next = cells.back();
+      next.x += cellSize * ((corner.x > next.x) - (corner.x < next.x));
+      next.y += cellSize * ((corner.y > next.y) - (corner.y < next.y));
+      cells.push_back(next);
+    }
+  }
+  return cells;
+}
+
+// What the window shows of a cell is what was drawn there.
+bool shownAsDrawn(const HeadlessPlatform& platform, Position p) {
+  return presentedCell(platform, p.x, p.y) == screenCell(p.x, p.y);
+}
+
 // ---- Set-up ----
 
 TEST_F(GameTest, StartGameDrawsTheHeadAndTheFoodOnAClearedBoard) {
@@ -121,20 +140,19 @@ TEST_F(GameTest, FoodOnTheStartCellIsXoredWithTheHeadAndEatenAtOnce) {
 }
 
 TEST_F(GameTest, MissingSpriteFilesShowAsMagentaSquares) {
-  const std::filesystem::path empty =
-      std::filesystem::temp_directory_path() / "snake-test-no-sprites";
-  std::filesystem::create_directories(empty);
+  // Directories of their own: test runs from several build trees may share the machine.
+  const std::filesystem::path empty = freshTemporaryDirectory("snake-test-no-sprites-");
   platform.setExecutablePath((empty / "snake").string());
   GameState state = quietGame();
   EXPECT_EQ(state.sprites.head, createImage(8, 8));
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
   EXPECT_EQ(cell(startPosition), 'M');
   EXPECT_EQ(cell(farCorner), 'M');
+  std::filesystem::remove_all(empty);
 }
 
 TEST_F(GameTest, EveryGameRereadsTheSpriteFiles) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "snake-test-reread";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = freshTemporaryDirectory("snake-test-reread-");
   for (const char* name : {"Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp"}) {
     std::filesystem::copy_file(assetsDirectory() + "/" + name, dir / name,
                                std::filesystem::copy_options::overwrite_existing);
@@ -144,6 +162,7 @@ TEST_F(GameTest, EveryGameRereadsTheSpriteFiles) {
   std::filesystem::copy_file(dir / "Futter.bmp", dir / "Schlange.bmp",
                              std::filesystem::copy_options::overwrite_existing);
   EXPECT_EQ(startGame().sprites.head, sprites.food);
+  std::filesystem::remove_all(dir);
 }
 
 // ---- Eating ----
@@ -234,15 +253,139 @@ TEST_F(GameTest, FoodPlacedOnTheBodyIsPlacedAnewAndItsCellPaintedBlack) {
   EXPECT_EQ(replay.slot(3), firstFood);  // still part of the body, only no longer drawn
 }
 
+TEST_F(GameTest, TheMealsRollsAndPlacementsFollowTheClocksSecond) {
+  constexpr Position none{absentX, absentY};
+  struct Case {
+    double second;
+    Position bonus1, bonus2, bonus3, food;
+  };
+  // The three rolls of each second, found once beforehand, are given in thousandths.
+  const Case cases[] = {
+      {4357, {72, 120}, {104, 200}, {296, 216}, {296, 304}},  // 999, 947, 957
+      {6648, {40, 168}, none, none, {208, 144}},              // 992, 277, 950
+      {1888, none, none, {184, 40}, {80, 264}},               // 569, 900, 997
+      {3615, none, none, none, {352, 120}},                   // 980, 17, 949
+      {1000, none, none, none, {248, 376}},                   // 653, 205, 115
+  };
+  for (const Case& c : cases) {
+    // The game starts in the second before and has played on into this one by its meal.
+    restartAt(c.second - 0.6);
+    GameState state = quietGame();
+    sleepMs(700);
+    for (int i = 0; i < 3; ++i) {
+      random01();  // numbers drawn since the set-up, as bonus pick-ups draw them
+    }
+    state.food = state.slot(1);
+    ASSERT_EQ(gameTick(state), std::nullopt);
+    ASSERT_EQ(state.length, 2) << c.second;
+    EXPECT_EQ(state.bonus1, c.bonus1) << c.second;
+    EXPECT_EQ(state.bonus2, c.bonus2) << c.second;
+    EXPECT_EQ(state.bonus3, c.bonus3) << c.second;
+    EXPECT_EQ(state.food, c.food) << c.second;
+
+    // The next tick draws what the meal placed.
+    EXPECT_EQ(gameTick(state), std::nullopt);
+    EXPECT_EQ(cell(c.food), 'F') << c.second;
+    for (const auto& [bonus, letter] :
+         {std::pair{c.bonus1, '1'}, std::pair{c.bonus2, '2'}, std::pair{c.bonus3, '3'}}) {
+      if (bonus != none) {
+        EXPECT_EQ(cell(bonus), letter) << c.second;
+      }
+    }
+  }
+}
+
+TEST_F(GameTest, ItemsPlacedOnTheSnakeAtTheMealArePlacedAnew) {
+  // This second's meal places all three bonuses, the third on the head's cell, and the food on
+  // the tail's.
+  restartAt(4357);
+  GameState state = quietGame();
+  const std::vector<Position> snake = cellsThrough({{296, 216}, {296, 304}});
+  placeSnake(state, snake, Direction::Up);
+  eatingTick(state);
+  EXPECT_EQ(state.bonus1, (Position{72, 120}));
+  EXPECT_EQ(state.bonus2, (Position{104, 200}));
+  EXPECT_EQ(state.bonus3, (Position{264, 136}));
+  EXPECT_EQ(state.food, (Position{320, 208}));
+  // The food's first cell is painted black though the tail still lies there; a bonus placed
+  // anew paints nothing.
+  EXPECT_EQ(cell(snake.back()), '.');
+  EXPECT_EQ(cell(snake.front()), 'H');
+}
+
+TEST_F(GameTest, AFoodAndABonusOnOneCellArePlacedAnewFoodFirst) {
+  // This second's meal places bonus 2 and the food on one cell, (96, 304).
+  constexpr double second = 9760;
+  const Position shared{96, 304};
+  restartAt(second);
+  GameState state = quietGame();
+  eatingTick(state);
+  ASSERT_EQ(state.food, shared);
+  ASSERT_EQ(state.bonus2, shared);
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(cell(shared), 'F');  // the bonus under the food is hidden
+
+  // With the head on that cell both move on, the food first, each with its own numbers.
+  restartAt(second);
+  state = quietGame();
+  placeSnake(state, {shared, {104, 304}}, Direction::Left);
+  eatingTick(state);
+  EXPECT_EQ(state.food, (Position{232, 96}));
+  EXPECT_EQ(state.bonus2, (Position{368, 120}));
+  EXPECT_EQ(cell(shared), '.');
+}
+
+TEST_F(GameTest, FoodPlacedAnewIsComparedOnlyWithTheSlotsAfterIt) {
+  // This second's meal places no bonus; its food goes first to (352, 120), then to (56, 352).
+  restartAt(3615);
+  GameState state = quietGame();
+  // The tail lies on the first cell and the body just behind the head on the second, an earlier
+  // slot, so the food comes to rest on the body.
+  placeSnake(state, cellsThrough({{48, 352}, {352, 352}, {352, 120}}), Direction::Left);
+  ASSERT_EQ(state.slot(3), (Position{56, 352}));
+  ASSERT_EQ(state.slot(state.length + 1), (Position{352, 120}));
+  eatingTick(state);
+  EXPECT_EQ(state.food, (Position{56, 352}));
+  EXPECT_EQ(cell({352, 120}), '.');
+  // Every tick from now on draws the food over that body cell.
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(cell({56, 352}), 'F');
+  EXPECT_EQ(cell({40, 352}), 'H');
+}
+
+TEST_F(GameTest, BonusesUnderTheFoodAreNotCollectedAtTheMeal) {
+  GameState state = quietGame();  // a second whose meal rolls no bonus
+  state.food = startPosition;
+  state.bonus1 = startPosition;
+  state.bonus2 = startPosition;
+  state.bonus3 = startPosition;
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(state.length, 2);
+  EXPECT_EQ(state.score, 13);
+  EXPECT_EQ(state.tickDelay, 119);
+  // Withdrawn, not collected: each keeps its y, and the blank drawn over them blackens the
+  // head's own cell.
+  for (const Position& bonus : {state.bonus1, state.bonus2, state.bonus3}) {
+    EXPECT_EQ(bonus, (Position{absentX, startCell}));
+  }
+  EXPECT_EQ(cell(startPosition), '.');
+  EXPECT_EQ(theScreen().caption(), "13 Punkte    Laenge = 2");
+}
+
 TEST_F(GameTest, BonusesOnTheBoardVanishAtTheNextFood) {
   GameState state = quietGame();
   state.bonus1 = {40, 48};
   state.bonus2 = {56, 64};
   state.bonus3 = {72, 80};
-  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
-  ASSERT_EQ(cell(state.bonus1), '1');
-  ASSERT_EQ(cell(state.bonus2), '2');
-  ASSERT_EQ(cell(state.bonus3), '3');
+  // Drawn by copy, they show after every tick, not every other.
+  for (int tick = 1; tick <= 3; ++tick) {
+    EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+    ASSERT_EQ(cell(state.bonus1), '1') << "tick " << tick;
+    ASSERT_EQ(cell(state.bonus2), '2') << "tick " << tick;
+    ASSERT_EQ(cell(state.bonus3), '3') << "tick " << tick;
+    ASSERT_EQ(cell(farCorner), 'F') << "tick " << tick;
+    ASSERT_EQ(cell(startPosition), 'H') << "tick " << tick;
+  }
   state.food = state.slot(1);
   eatingTick(state);
   for (const Position old : {Position{40, 48}, Position{56, 64}, Position{72, 80}}) {
@@ -301,19 +444,46 @@ TEST_F(GameTest, BonusesOneAndTwoPayWithinTheirBounds) {
   }
 }
 
-TEST_F(GameTest, BonusSumsHalfwayBetweenTwoIntegersGoToTheEvenOne) {
+TEST_F(GameTest, BonusPointsAreTheWholeSumRoundedWithHalvesToTheEvenInteger) {
   struct Case {
-    std::uint32_t seed;  // its first output lands the sum exactly on a half
-    bool bonusOne;
-    std::int32_t score;  // from 46612.5 and 707.5
+    const char* what;
+    std::uint32_t seed;  // fixes the numbers the pick-ups draw
+    std::int32_t length;
+    std::int32_t scoreBefore;
+    bool one, two;  // which bonuses lie under the head
+    std::int32_t score;
   };
-  for (const Case c : {Case{280681, true, 46612}, Case{6048489, false, 708}}) {
+  // The seeds were chosen beforehand: the first two give sums exactly halfway between two
+  // integers (46612.5 and 707.5 points over the score before).
+  const Case cases[] = {
+      {"half, bonus 1", 280681, 256, 0, true, false, 46612},
+      {"half over an odd score, bonus 1", 280681, 256, 1, true, false, 46614},
+      {"half, bonus 2", 6048489, 256, 0, false, true, 708},
+      {"half over an odd score, bonus 2", 6048489, 256, 3, false, true, 710},
+      {"length 1, bonus 1", 99, 1, 0, true, false, 234},
+      {"length 3 over an odd score, bonus 1", 99, 3, 1001, true, false, 1704},
+      {"length 7, bonus 1", 4242, 7, 5, true, false, 1160},
+      {"length 7, bonus 2", 4242, 7, 5, false, true, 16},
+      // Two bonuses on one cell are collected 1 then 2, each with its own number.
+      {"bonuses 1 and 2 on one cell", 1, 5, 1000, true, true, 1942},
+      {"bonuses 1 and 2 on one cell again", 77, 5, 1000, true, true, 2420},
+  };
+  for (const Case& c : cases) {
     GameState state = quietGame();
-    state.length = 256;
-    (c.bonusOne ? state.bonus1 : state.bonus2) = startPosition;
+    state.length = c.length;
+    state.score = c.scoreBefore;
+    if (c.one) {
+      state.bonus1 = startPosition;
+    }
+    if (c.two) {
+      state.bonus2 = startPosition;
+    }
     reseed(c.seed);
     EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
-    EXPECT_EQ(state.score, c.score);
+    EXPECT_EQ(state.score, c.score) << c.what;
+    EXPECT_EQ(theScreen().caption(),
+              decimalText(c.score) + " Punkte    Laenge = " + decimalText(c.length))
+        << c.what;
   }
 }
 
@@ -328,14 +498,41 @@ TEST_F(GameTest, BonusOneCanDriveTheDelayBelowZeroAndTicksThenTakeNoPause) {
   EXPECT_EQ(state.slot(1), (Position{200, 192}));
 }
 
-TEST_F(GameTest, ABonusUnderTheFoodIsHiddenAndTheHeadIsDrawnLast) {
+TEST_F(GameTest, TheBatchDrawsTheBonusesInOrderThenTheFoodThenTheHead) {
   GameState state = quietGame();
-  state.bonus2 = farCorner;
+  const Position next{208, 200};
   state.bonus1 = {16, 16};
+  state.bonus2 = {16, 16};
+  state.bonus3 = next;
+  state.food = next;
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
-  EXPECT_EQ(cell(farCorner), 'F');
-  EXPECT_EQ(cell({16, 16}), '1');
+  EXPECT_EQ(cell({16, 16}), '2');
+  EXPECT_EQ(cell(next), 'F');  // a bonus under the food is hidden
   EXPECT_EQ(cell(startPosition), 'H');
+  // The head that moves onto the food and the bonus covers both.
+  EXPECT_EQ(tickWith(state, Key::Right), std::nullopt);
+  EXPECT_EQ(cell(next), 'H');
+}
+
+TEST_F(GameTest, ItemsAreTakenOnTheHeadsCellAndFromNoOtherCell) {
+  // The neighbours on every side, a diagonal one, and cells up to seven away.
+  const Position offsets[] = {{8, 0},   {-8, 0}, {0, 8},    {0, -8},   {8, -8},
+                              {-56, 0}, {0, 56}, {24, -32}, {-32, 24}, {0, 0}};
+  const std::pair<const char*, Position GameState::*> items[] = {{"food", &GameState::food},
+                                                                 {"bonus 1", &GameState::bonus1},
+                                                                 {"bonus 2", &GameState::bonus2},
+                                                                 {"bonus 3", &GameState::bonus3}};
+  for (const auto& [name, item] : items) {
+    for (const Position offset : offsets) {
+      GameState state = quietGame();
+      state.*item = {startCell + offset.x, startCell + offset.y};
+      const Position placed = state.*item;
+      EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+      const bool taken = item == &GameState::food ? state.length == 2 : state.*item != placed;
+      EXPECT_EQ(taken, (offset == Position{0, 0}))
+          << name << " at (" << offset.x << ", " << offset.y << ") from the head";
+    }
+  }
 }
 
 // ---- Movement ----
@@ -376,6 +573,8 @@ TEST_F(GameTest, OnlyTheFirstKeyOfATickActsAndReversalsAreRefused) {
       {Direction::Right, {Key::Other, Key::Up}, Direction::Right},
       {Direction::Right, {Key::Up, Key::Left}, Direction::Up},
       {Direction::Right, {Key::Down, Key::Escape}, Direction::Down},
+      {Direction::Right, {Key::Up, Key::Left, Key::Down, Key::Right}, Direction::Up},
+      {Direction::Right, {Key::F1, Key::Up}, Direction::Right},  // F1 means nothing in a game
       {Direction::None, {Key::Left}, Direction::Left},
   };
   for (const Case& c : cases) {
@@ -417,7 +616,46 @@ TEST_F(GameTest, TheWallsLieTwentyFiveCellsUpAndLeftAndTwentyFourDownAndRight) {
   }
 }
 
+TEST_F(GameTest, TheSnakeMayRunThroughTheTopLeftCell) {
+  // Slots past the tail hold (0, 0) and are no part of the body.
+  GameState state = quietGame();
+  placeSnake(state, {{16, 0}, {24, 0}, {32, 0}}, Direction::Left);
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(state.slot(1), (Position{0, 0}));
+  EXPECT_EQ(cell({0, 0}), 'H');
+  EXPECT_EQ(tickWith(state, Key::Down), std::nullopt);
+  EXPECT_EQ(state.slot(1), (Position{0, 8}));
+}
+
 // ---- Pause and the ends of a game ----
+
+TEST_F(GameTest, TheWholeSnakeShowsDuringTheEnterPause) {
+  struct Case {
+    const char* what;
+    std::vector<Position> cells;
+    Direction heading;
+  };
+  const Case cases[] = {
+      {"standing, length 1", {startPosition}, Direction::None},
+      {"moving, length 3", {{216, 200}, {208, 200}, startPosition}, Direction::Right},
+  };
+  for (const Case& c : cases) {
+    GameState state = quietGame();
+    placeSnake(state, c.cells, c.heading);
+    platform.stopAt(platform.nowMs() + 1000);  // in the middle of the pause
+    EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+    std::vector<Position> shown;
+    for (std::int32_t i = 2; i <= state.length + 1; ++i) {
+      shown.push_back(state.slot(i));
+    }
+    EXPECT_THROW(tickWith(state, Key::Enter), StopRun);
+    for (const Position p : shown) {
+      EXPECT_EQ(cell(p), 'H') << c.what << " at (" << p.x << ", " << p.y << ")";
+      EXPECT_TRUE(shownAsDrawn(platform, p)) << c.what << " at (" << p.x << ", " << p.y << ")";
+    }
+  }
+}
 
 TEST_F(GameTest, EnterPausesAndTheResumingKeyActsInTheNextTick) {
   GameState state = quietGame();
@@ -456,12 +694,23 @@ TEST_F(GameTest, ASnakeOfFourCirclesASquareForEverAndOneOfFiveRunsIntoItself) {
 
 TEST_F(GameTest, GameOverShowsTheMessageAndThePointsWhileItWaits) {
   GameState state = quietGame();
-  placeSnake(state, {{200, 200}, {200, 208}, {208, 208}, {208, 200}, {216, 200}}, Direction::Up);
+  // Clear of the message's lines.
+  const Position hit{208, 296};
+  placeSnake(state, {{200, 296}, {200, 304}, {208, 304}, hit, {216, 296}}, Direction::Up);
+  // The cell the head runs into is body, black as a meal leaves a cell whose food moved on.
+  fillBox(hit.x, hit.y, hit.x + 7, hit.y + 7, black);
   state.score = 4711;
   platform.stopAt(platform.nowMs() + 2000);
   EXPECT_THROW(tickWith(state, Key::Right), StopRun);
   EXPECT_EQ(textAt(25, 20, 10), "Game Over!");
   EXPECT_EQ(textAt(26, 20, 13), "4711 Punkte! ");
+  // Nothing is drawn for the move that ran into the body, and the window shows the message.
+  EXPECT_EQ(cell(hit), '.');
+  EXPECT_EQ(cell({216, 296}), '.');  // the tail erased before the move
+  EXPECT_EQ(cell(farCorner), '.');   // nor is the food
+  for (int column = 20; column < 30; ++column) {
+    EXPECT_TRUE(shownAsDrawn(platform, {8 * (column - 1), 8 * 24})) << "column " << column;
+  }
 }
 
 }  // namespace

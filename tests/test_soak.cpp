@@ -107,6 +107,38 @@ std::optional<std::string> brokenPicture(const GameState& s) {
   if (s.food != head && screenCell(s.food.x, s.food.y) != s.sprites.food) {
     return "the food's cell does not show the food";
   }
+  // Each bonus shows unless something drawn after it in the batch lies on its cell.
+  const std::array<std::pair<Position, const Sprite*>, 3> bonuses{{{s.bonus1, &s.sprites.bonus1},
+                                                                   {s.bonus2, &s.sprites.bonus2},
+                                                                   {s.bonus3, &s.sprites.bonus3}}};
+  for (std::size_t k = 0; k < bonuses.size(); ++k) {
+    const auto [at, sprite] = bonuses[k];
+    bool covered = at == head || at == s.food;
+    for (std::size_t later = k + 1; later < bonuses.size(); ++later) {
+      covered = covered || at == bonuses[later].first;
+    }
+    if (at.x > 0 && !covered && screenCell(at.x, at.y) != *sprite) {
+      return "bonus " + std::to_string(k + 1) + "'s cell does not show it";
+    }
+  }
+  return std::nullopt;
+}
+
+// The way a game ended, or that it went on, against where the head went: a wall ends it once the
+// head is off the board, the body once the head is on a body cell other than its own copy.
+std::optional<std::string> brokenEnd(const GameState& s, std::optional<GameEnd> end) {
+  const Position head = s.slot(1);
+  const bool offBoard = head.x < 0 || head.x > lastCell || head.y < 0 || head.y > lastCell;
+  bool onBody = false;
+  for (std::int32_t i = 3; i <= s.length + 1; ++i) {
+    onBody = onBody || s.slot(i) == head;
+  }
+  if ((end == GameEnd::WallHit) != offBoard) {
+    return offBoard ? "the head left the board and the game went on" : "a wall hit on the board";
+  }
+  if ((end == GameEnd::GameOver) != (onBody && !offBoard)) {
+    return onBody ? "the head met the body and the game went on" : "Game Over off the body";
+  }
   return std::nullopt;
 }
 
@@ -239,6 +271,79 @@ class Bot {
   double carelessness_ = 0;
 };
 
+// What a tick may be judged by afterwards.
+struct BeforeTick {
+  explicit BeforeTick(const GameState& s)
+      : head(s.slot(1)),
+        food(s.food),
+        bonuses{s.bonus1, s.bonus2, s.bonus3},
+        score(s.score),
+        length(s.length),
+        tickDelay(s.tickDelay) {}
+
+  Position head;
+  Position food;
+  std::array<Position, 3> bonuses;
+  std::int32_t score;
+  std::int32_t length;
+  std::int32_t tickDelay;
+};
+
+// The first rule of eating and pick-ups the tick broke, or nothing. A meal happens exactly when
+// the head stood on the food; a bonus goes exactly when the head stood on it, outside a meal;
+// points and delay move only with them, within what each is worth.
+std::optional<std::string> brokenTickRule(const BeforeTick& before, const GameState& s) {
+  std::ostringstream why;
+  const bool onFood = before.head == before.food;
+  if (s.length != before.length + (onFood ? 1 : 0)) {
+    why << "length " << before.length << " became " << s.length << " with the head "
+        << (onFood ? "on" : "off") << " the food";
+    return why.str();
+  }
+  const std::int32_t gained = s.score - before.score;
+  if (onFood) {
+    // Each meal is worth 20/3 of the new length, rounded: off by at most a third.
+    if (std::abs(3 * gained - 20 * s.length) > 1) {
+      why << "a meal at length " << s.length << " paid " << gained;
+      return why.str();
+    }
+    const std::int32_t delay = before.tickDelay > 10 ? before.tickDelay - 1 : before.tickDelay;
+    if (s.tickDelay != delay || s.slot(1) != before.head) {
+      why << "a meal took the delay from " << before.tickDelay << " to " << s.tickDelay
+          << " or moved the head";
+      return why.str();
+    }
+    return std::nullopt;
+  }
+  const std::array after{s.bonus1, s.bonus2, s.bonus3};
+  std::array<bool, 3> collected{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    collected[k] = before.bonuses[k].x > 0 && before.bonuses[k] == before.head;
+    const Position expected = collected[k] ? Position{absentX, absentY} : before.bonuses[k];
+    if (after[k] != expected) {
+      why << "bonus " << k + 1 << " went from (" << before.bonuses[k].x << ", "
+          << before.bonuses[k].y << ") to (" << after[k].x << ", " << after[k].y
+          << ") with the head at (" << before.head.x << ", " << before.head.y << ")";
+      return why.str();
+    }
+  }
+  const std::int32_t least = collected[0] ? 100 * s.length : 0;
+  const std::int32_t most = (collected[0] ? 300 * s.length : 0) + (collected[1] ? 5 * s.length : 0);
+  const std::int32_t delay = before.tickDelay - (collected[0] ? 2 : 0) + (collected[2] ? 5 : 0);
+  if (gained < least || gained > most || s.tickDelay != delay) {
+    why << "pick-ups of bonuses " << collected[0] << collected[1] << collected[2] << " paid "
+        << gained << " and took the delay from " << before.tickDelay << " to " << s.tickDelay;
+    return why.str();
+  }
+  if (s.food != before.food) {
+    return "the food moved without a meal";
+  }
+  if (s.slot(1) != before.head && s.slot(1) != step(before.head, s.heading)) {
+    return "the head moved other than one cell on its heading";
+  }
+  return std::nullopt;
+}
+
 struct SoakFigures {
   int ticks = 0;
   int meals = 0;
@@ -267,10 +372,8 @@ TEST_F(SoakTest, RandomGamesKeepTheStateWhole) {
     std::optional<GameEnd> end;
     int tick = 0;
     for (; tick < longestGameTicks && !end; ++tick) {
-      const std::int32_t scoreBefore = state.score;
-      const std::int32_t lengthBefore = state.length;
+      const BeforeTick before(state);
       const int bonusesBefore = (state.bonus1.x > 0) + (state.bonus2.x > 0) + (state.bonus3.x > 0);
-      const Position headBefore = state.slot(1);
       // A pause or the "Game Over!" message waits for a key that comes after the tick has read
       // its own; this one arrives only then and is dropped by a tick that does not wait.
       platform.script({{platform.nowMs() + std::max(state.tickDelay, 0) + 50, Key::Other}});
@@ -280,15 +383,21 @@ TEST_F(SoakTest, RandomGamesKeepTheStateWhole) {
         }
       }
       end = gameTick(state);
-      broken = brokenRule(state, scoreBefore, tick % fullScanInterval == 0 || end.has_value());
-      if (!broken && !end && state.slot(1) != headBefore) {
+      broken = brokenRule(state, before.score, tick % fullScanInterval == 0 || end.has_value());
+      if (!broken) {
+        broken = brokenTickRule(before, state);
+      }
+      if (!broken) {
+        broken = brokenEnd(state, end);
+      }
+      if (!broken && !end && state.slot(1) != before.head) {
         broken = brokenPicture(state);
       }
       ASSERT_FALSE(broken) << "game " << game << " (start second " << startSecond << "), tick "
                            << tick << ": " << *broken;
-      figures.meals += state.length > lengthBefore;
+      figures.meals += state.length > before.length;
       const int bonusesAfter = (state.bonus1.x > 0) + (state.bonus2.x > 0) + (state.bonus3.x > 0);
-      figures.bonuses += state.length == lengthBefore && bonusesAfter < bonusesBefore;
+      figures.bonuses += state.length == before.length && bonusesAfter < bonusesBefore;
     }
     figures.ticks += tick;
     figures.longest = std::max(figures.longest, state.length);

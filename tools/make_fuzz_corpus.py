@@ -5,8 +5,9 @@ Usage: make_fuzz_corpus.py [directory]   (default: fuzz/corpus beside this scrip
 """
 
 import pathlib
-import struct
 import sys
+
+from xharness.pictures import bmp_bytes
 
 
 def encode_row(values, width, bpp):
@@ -26,12 +27,7 @@ def bmp(rows, bpp, palette=(), top_down=False, colors_used=0):
     width, height = len(rows[0]), len(rows)
     stored = rows if top_down else rows[::-1]
     pixels = b"".join(encode_row(row, width, bpp) for row in stored)
-    table = b"".join(struct.pack("<I", colour) for colour in palette)
-    offset = 14 + 40 + len(table)
-    file_header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info_header = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1,
-                              bpp, 0, len(pixels), 2835, 2835, colors_used, 0)
-    return file_header + info_header + table + pixels
+    return bmp_bytes(width, -height if top_down else height, bpp, pixels, palette, colors_used)
 
 
 def pattern(width, height, levels):

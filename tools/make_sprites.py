@@ -10,8 +10,9 @@ load.
 """
 
 import pathlib
-import struct
 import sys
+
+from xharness.pictures import bmp_bytes
 
 BACKGROUND = 0x101010
 FORBIDDEN = {0x000000: "pure black", 0xFFFFFF: "pure white", 0xFF00FF: "the key colour"}
@@ -92,13 +93,7 @@ def pixels(sprite):
 
 def bmp(bpp, stored_rows, palette=()):
     """stored_rows: the encoded rows, bottom row first as in an ordinary BMP."""
-    data = b"".join(stored_rows)
-    table = b"".join(struct.pack("<I", colour) for colour in palette)
-    offset = 14 + 40 + len(table)
-    file_header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
-    info_header = struct.pack("<IiiHHIIiiII", 40, 8, 8, 1, bpp, 0, len(data), 2835, 2835,
-                              len(palette), 0)
-    return file_header + info_header + table + data
+    return bmp_bytes(8, 8, bpp, b"".join(stored_rows), palette, colors_used=len(palette))
 
 
 def direct(sprite, bpp):

@@ -22,4 +22,4 @@ printf '\n==== %s headless games\n' "$games"
 SNAKE_SOAK_GAMES="$games" "$build/tests/unit_tests" --gtest_filter='SoakTest.*' --gtest_brief=1
 
 printf '\n==== the real window for %s min\n' "$minutes"
-python3 tools/soak_window.py --exe "$build/snake" --minutes "$minutes"
+tools/soak_window.py --exe "$build/snake" --minutes "$minutes"

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Plays the real program in an Xvfb of its own for a while, game after game, and watches its
 resident memory and thread count.
 
@@ -17,13 +17,12 @@ import random
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
-                                "window"))
-import harness  # noqa: E402
-from harness import (GAME_CAPTION, HEAD_START, Snake, XServer, cell_at, menu_cells,  # noqa: E402
-                     menu_problems, read_bmp_sprite, require_x_tools, resident_kib,
-                     thread_count, wait_until, xor_cells)
-from steering import Driver, cells_showing, game_over_shown, letter_glyphs  # noqa: E402
+from xharness.pictures import read_sprite
+from xharness.procfs import resident_kib, thread_count
+from xharness.screen import (GAME_CAPTION, HEAD_START, Snake, cell_at, cells_showing, menu_cells,
+                             menu_problems, xor_cells)
+from xharness.steering import Driver, game_over_shown, letter_glyphs
+from xharness.xserver import TIMEOUT, XServer, require_x_tools, wait_until
 
 SAMPLE_EVERY = 10.0
 ARROWS = ("Up", "Down", "Left", "Right")
@@ -130,7 +129,7 @@ class Soak:
             self.play_one(until)
         self.sample(force=True)
         self.press("Escape")
-        status = self.snake.proc.wait(timeout=harness.TIMEOUT)
+        status = self.snake.exit_status(TIMEOUT)
         if status != 0:
             raise AssertionError(f"Esc in the menu ended the program with {status}")
 
@@ -158,17 +157,17 @@ def main():
     parser.add_argument("--slack-kib", type=int, default=512)
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
-    harness.EXE = os.path.abspath(args.exe)
-    assets = os.path.dirname(harness.EXE)
+    exe = os.path.abspath(args.exe)
+    assets = os.path.dirname(exe)
     require_x_tools()
     server = XServer()
     snake = None
     try:
-        snake = Snake(server)
+        snake = Snake(server, exe)
         snake.wait_for_window()
-        soak = Soak(snake, read_bmp_sprite(os.path.join(assets, "Schlange.bmp")),
-                    read_bmp_sprite(os.path.join(assets, "Futter.bmp")), random.Random(args.seed))
-        print(f"soaking {harness.EXE} for {args.minutes:g} min; samples every "
+        soak = Soak(snake, read_sprite(os.path.join(assets, "Schlange.bmp")),
+                    read_sprite(os.path.join(assets, "Futter.bmp")), random.Random(args.seed))
+        print(f"soaking {exe} for {args.minutes:g} min; samples every "
               f"{SAMPLE_EVERY:.0f} s:", flush=True)
         soak.run(args.minutes)
         first, last = soak.samples[0], soak.samples[-1]

@@ -6,49 +6,30 @@ Schlange.bmp in place, starts a game and looks at the head's start cell: the key
 where nothing could be read, the rows read where the file ends early, the picture where the file
 is odd but whole. Then Esc, Esc must end the program with status 0.
 
-Usage: bad_sprites_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
+Usage: bad_sprites_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittest args]
 """
 
 import os
 import pathlib
 import shutil
 import struct
-import subprocess
 import tempfile
 
-import harness
-from harness import CELL, GAME_CAPTION, XProgramCase, menu_cells, read_bmp_sprite
+from xharness import case
+from xharness.pictures import MAGENTA, bmp_bytes, bmp_rows, sprite_from_bmp
+from xharness.screen import CELL, SPRITE_FILES, menu_cells
 
-SPRITES = ("Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp")
-MAGENTA = 0xFF00FF
 LARGEST = 2**31 - 1
-
-
-def bmp(width, height, bpp, pixels=b"", palette=(), colors_used=0, pixel_offset=None):
-    """A file and info header as a writer would put them, then the palette and the bytes given."""
-    table = b"".join(struct.pack("<I", colour) for colour in palette)
-    offset = 14 + 40 + len(table) if pixel_offset is None else pixel_offset
-    file_header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(table) + len(pixels), 0, 0, offset)
-    info_header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, 0, len(pixels), 2835,
-                              2835, colors_used, 0)
-    return file_header + info_header + table + pixels
-
-
-def rows_24(sprite, top_down):
-    """The sprite's rows in storage order at 24 bits per pixel (8 pixels: no padding)."""
-    rows = [b"".join(struct.pack("<I", sprite[y * CELL + x])[:3] for x in range(CELL))
-            for y in range(CELL)]
-    return b"".join(rows if top_down else rows[::-1])
 
 
 class Scratch:
     """A directory with a copy of the executable and the good sprites, one of them replaced."""
 
-    def __init__(self, assets):
+    def __init__(self, exe, assets):
         self.dir = pathlib.Path(tempfile.mkdtemp(prefix="snake-bad-sprite-"))
-        self.exe = self.dir / os.path.basename(harness.EXE)
-        shutil.copy2(harness.EXE, self.exe)
-        for name in SPRITES:
+        self.exe = self.dir / os.path.basename(exe)
+        shutil.copy2(exe, self.exe)
+        for name in SPRITE_FILES:
             shutil.copy2(os.path.join(assets, name), self.dir / name)
 
     def close(self):
@@ -58,24 +39,11 @@ class Scratch:
         shutil.rmtree(self.dir)
 
 
-class ScratchSnake(harness.Snake):
-    """The program started from another directory than the build's."""
-
-    def __init__(self, server, exe):
-        self.server = server
-        self.d = server.display
-        self.stderr = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([str(exe)], env=harness.program_env(server.name),
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr)
-        self.window = None
-
-
-class BadSpriteTest(XProgramCase):
+class BadSpriteTest(case.XProgramCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.good_bytes = pathlib.Path(harness.ASSETS, "Schlange.bmp").read_bytes()
+        cls.good_bytes = pathlib.Path(cls.target.assets, "Schlange.bmp").read_bytes()
         # The cut case needs a head stored as plain 24-bit rows of 8 pixels.
         if cls.good_bytes[28] != 24 or struct.unpack_from("<ii", cls.good_bytes, 18) != (8, 8):
             raise RuntimeError("Schlange.bmp is no longer an 8 x 8 picture at 24 bits")
@@ -93,7 +61,7 @@ class BadSpriteTest(XProgramCase):
                           for i in range(CELL * CELL))
         palette = [(i * 97 + 13) % 256 << 16 | (255 - i) << 8 | (i * 5) % 256 for i in range(256)]
         indices = bytes((x * 29 + y * 11 + x * y) % 256 for y in range(CELL) for x in range(CELL))
-        many_colours = bmp(CELL, CELL, 8, indices, palette, colors_used=2**32 - 1)
+        many_colours = bmp_bytes(CELL, CELL, 8, indices, palette, colors_used=2**32 - 1)
 
         def write(data):
             return lambda path: path.write_bytes(data)
@@ -108,15 +76,15 @@ class BadSpriteTest(XProgramCase):
         return (
             ("empty file", write(b""), magenta),
             ("the signature and nothing else", write(b"BM"), magenta),
-            ("2^31 - 1 by 2^31 - 1 pixels claimed", write(bmp(LARGEST, LARGEST, 24, b"\0" * 64)),
-             magenta),
-            ("negative height: a top-down picture", write(bmp(CELL, -CELL, 24,
-                                                              rows_24(head, True))), head),
-            ("16 bits per pixel", write(bmp(CELL, CELL, 16, b"\x1f\x7c" * 64)), magenta),
+            ("2^31 - 1 by 2^31 - 1 pixels claimed",
+             write(bmp_bytes(LARGEST, LARGEST, 24, b"\0" * 64)), magenta),
+            ("negative height: a top-down picture",
+             write(bmp_bytes(CELL, -CELL, 24, bmp_rows(head, CELL, True))), head),
+            ("16 bits per pixel", write(bmp_bytes(CELL, CELL, 16, b"\x1f\x7c" * 64)), magenta),
             ("2^32 - 1 palette entries claimed at 8 bits", write(many_colours),
-             read_bmp_sprite_bytes(many_colours)),
-            ("pixel offset past the end", write(bmp(CELL, CELL, 24, rows_24(head, False),
-                                                    pixel_offset=100_000)), magenta),
+             sprite_from_bmp(many_colours)),
+            ("pixel offset past the end", write(bmp_bytes(CELL, CELL, 24, bmp_rows(head, CELL),
+                                                          pixel_offset=100_000)), magenta),
             ("cut in the middle of a row", write(cut), cut_shows),
             ("a directory with the sprite's name", lambda path: path.mkdir(), magenta),
             ("no read permission", unreadable, head if root_reads else magenta),
@@ -125,18 +93,13 @@ class BadSpriteTest(XProgramCase):
     def test_broken_head_sprites_show_what_could_be_read_and_the_program_goes_on(self):
         for name, put_in_place, shows in self.cases():
             with self.subTest(file=name):
-                scratch = Scratch(harness.ASSETS)
+                scratch = Scratch(self.target.exe, self.target.assets)
                 self.addCleanup(scratch.close)
                 (scratch.dir / "Schlange.bmp").unlink()
                 put_in_place(scratch.dir / "Schlange.bmp")
-                snake = ScratchSnake(self.server, scratch.exe)
-                self.addCleanup(snake.kill)
-                snake.wait_for_window()
+                snake = self.start(exe=scratch.exe)
                 menu = menu_cells(self.wait_for_menu_on_black(snake))
-                snake.press("F1")
-                snake.wait_for_caption(GAME_CAPTION)
-                snake.wait_for_picture(lambda pixels: self.game_start_problems(pixels, shows),
-                                       "the first picture of a game with that head")
+                self.start_game(snake, head=shows)
                 self.assertIsNone(snake.proc.poll(), "the program ended")
                 self.escape_to_menu(snake, menu)
                 snake.press("Escape")
@@ -144,13 +107,5 @@ class BadSpriteTest(XProgramCase):
 
 
 
-def read_bmp_sprite_bytes(data):
-    """What the test's own reader makes of the bytes: the picture a whole file must show."""
-    with tempfile.NamedTemporaryFile(suffix=".bmp") as file:
-        file.write(data)
-        file.flush()
-        return read_bmp_sprite(file.name)
-
-
 if __name__ == "__main__":
-    harness.main()
+    case.main()

@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
-"""Full screen in a real X server: Alt+Enter and the maximise request, on screens of several sizes.
+"""Full screen in a real X server: Alt+Enter, a maximise, and the window manager leaving full
+screen, under openbox on screens of several sizes; and a flood of Alt+Enter with no manager.
 
-Usage: fullscreen_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
+Usage: fullscreen_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittest args]
 
-No window manager runs, so the program has to place its full-screen window itself.
+On X, full screen is the window manager's job, so these run with one, as desktops do.
 """
 
 import array
-import os
 
-import harness
-from harness import (CELL, HEAD_START, SIZE, XProgramCase, cell_at, grid_of_lit_cells,
-                     image_words, press_chord, read_bmp_sprite, require_x_tools, sized_x_server,
-                     wait_until)
+from xharness import case
+from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, SIZE, cell_at, grid_of_lit_cells,
+                             menu_problems)
+from xharness.xserver import wait_until
 
 try:
     from Xlib import Xatom
 except ImportError:
     pass  # require_x_tools says so and skips
+
+FRAME = 0x404040
+ALT_ENTER_FLOOD = 200
+# Quick, but each press apart enough from the last not to look like a held key's repeat.
+ALT_ENTER_PACE_S = 0.005
+WM_STATE_REMOVE = 0
 
 
 def layout(screen_w, screen_h):
@@ -27,18 +33,24 @@ def layout(screen_w, screen_h):
 
 
 def scaled_screen(picture, screen_w, screen_h):
-    """The whole screen the 400 x 400 picture should make: scaled, centred, on black."""
+    """The whole screen the 400 x 400 picture should make: scaled, centred on black, in a thin
+    dim frame (half a scaled pixel, at least one) where the screen leaves room for it."""
     factor, left, top = layout(screen_w, screen_h)
-    right = screen_w - left - SIZE * factor
-    screen = array.array("I", bytes(4 * screen_w * top))
+    side = SIZE * factor
+    screen = array.array("I", bytes(4 * screen_w * screen_h))
+    thickness = max(1, factor // 2)
+    frame_left, frame_top = max(0, left - thickness), max(0, top - thickness)
+    frame_right = min(screen_w, left + side + thickness)
+    frame_bottom = min(screen_h, top + side + thickness)
+    for y in range(frame_top, frame_bottom):
+        screen[y * screen_w + frame_left:y * screen_w + frame_right] = array.array(
+            "I", [FRAME] * (frame_right - frame_left))
     for y in range(SIZE):
-        line = array.array("I", bytes(4 * left))
+        line = array.array("I")
         for pixel in picture[y * SIZE:(y + 1) * SIZE]:
             line.extend([pixel] * factor)
-        line.extend(array.array("I", bytes(4 * right)))
-        for _ in range(factor):
-            screen.extend(line)
-    screen.extend(array.array("I", bytes(4 * screen_w * (screen_h - top - SIZE * factor))))
+        for row in range(top + y * factor, top + (y + 1) * factor):
+            screen[row * screen_w + left:row * screen_w + left + side] = line
     return screen
 
 
@@ -49,44 +61,42 @@ def first_difference(seen, wanted, width):
     return None
 
 
-class FullScreenCase(XProgramCase):
-    """A program on an Xvfb of SCREEN's size; subclasses pick the size."""
+class FullScreenCase(case.XProgramCase):
+    """A program on an Xvfb of SCREEN's size with openbox; subclasses pick the size."""
 
-    SCREEN = (1024, 768)
+    WINDOW_MANAGER = True
 
-    @classmethod
-    def setUpClass(cls):
-        # XProgramCase's set-up with a server of another size.
-        require_x_tools()
-        cls.server = sized_x_server(*cls.SCREEN)
-        cls.addClassCleanup(cls.server.close)
-        cls.head = read_bmp_sprite(os.path.join(harness.ASSETS, "Schlange.bmp"))
-        cls.food = read_bmp_sprite(os.path.join(harness.ASSETS, "Futter.bmp"))
+    def start(self, **kwargs):
+        snake = super().start(**kwargs)
+        # The manager places the window; full screen must give back that very place.
+        self.windowed = snake.geometry()
+        return snake
 
-    def wait_for_geometry(self, snake, x, y, width, height):
+    def wait_for_geometry(self, snake, geometry):
         def check():
-            geometry = snake.window.get_geometry()
-            origin = snake.window.translate_coords(self.server.root, 0, 0)
-            seen = (-origin.x, -origin.y, geometry.width, geometry.height)
-            return seen == (x, y, width, height), seen
-        wait_until(check, what=f"the window at ({x}, {y}), {width} x {height}")
+            seen = snake.geometry()
+            return seen == geometry, seen
+        wait_until(check, what=f"the window at ({geometry[0]}, {geometry[1]}), "
+                               f"{geometry[2]} x {geometry[3]}")
 
     def wait_for_full_screen(self, snake):
-        self.wait_for_geometry(snake, 0, 0, *self.SCREEN)
+        self.wait_for_geometry(snake, (0, 0, *self.SCREEN))
 
     def wait_for_window(self, snake):
-        screen_w, screen_h = self.SCREEN
-        self.wait_for_geometry(snake, (screen_w - SIZE) // 2, (screen_h - SIZE) // 2, SIZE, SIZE)
-        hints = snake.window.get_wm_normal_hints()
-        self.assertEqual((hints.min_width, hints.min_height, hints.max_width, hints.max_height),
-                         (SIZE, SIZE, SIZE, SIZE), "the window is resizable again")
+        self.wait_for_geometry(snake, self.windowed)
+
+        def fixed_in_size():
+            hints = snake.window.get_wm_normal_hints()
+            sizes = (hints.min_width, hints.min_height, hints.max_width, hints.max_height)
+            return sizes == (SIZE, SIZE, SIZE, SIZE), f"least and largest sizes {sizes}"
+        wait_until(fixed_in_size, what="the window to be fixed in size again")
 
     def wait_for_scaled(self, snake, picture):
         """Waits until the full screen shows the picture, scaled and centred on black."""
         wanted = scaled_screen(picture, *self.SCREEN)
 
         def check():
-            seen = image_words(snake, 0, 0, *self.SCREEN)
+            seen = snake.image_words(0, 0, *self.SCREEN)
             return seen == wanted, first_difference(seen, wanted, self.SCREEN[0])
         factor, left, top = layout(*self.SCREEN)
         wait_until(check, what=f"the picture scaled by {factor} at ({left}, {top}) on black")
@@ -99,7 +109,7 @@ class FullScreenCase(XProgramCase):
     def full_screen_picture(self, snake):
         """The 400 x 400 picture behind the full screen: one pixel of each block."""
         factor, left, top = layout(*self.SCREEN)
-        words = image_words(snake, left, top, SIZE * factor, SIZE * factor)
+        words = snake.image_words(left, top, SIZE * factor, SIZE * factor)
         picture = []
         for y in range(SIZE):
             start = y * factor * SIZE * factor
@@ -115,12 +125,12 @@ class MenuInFullScreen:
         picture = self.wait_for_menu_on_black(snake)
         for there, back in (("Return", "KP_Enter"), ("KP_Enter", "Return")):
             with self.subTest(there=there, back=back):
-                press_chord(snake.d, ("Alt_L", there))
+                snake.type(("Alt_L", there))
                 self.wait_for_full_screen(snake)
                 # Nothing on the screen changes meanwhile: only showing the whole picture anew
                 # on the new surface can put it there.
                 self.wait_for_scaled(snake, picture)
-                press_chord(snake.d, ("Alt_R", back))
+                snake.type(("Alt_R", back))
                 self.wait_for_window(snake)
                 self.wait_for_same_picture(snake, picture)
         snake.press("Escape")
@@ -152,7 +162,7 @@ class FactorTwoTest(MenuInFullScreen, FullScreenCase):
         wait_until(lambda: (any(y < HEAD_START[1] for y in head_column(snake.pixels())),
                             "the head not yet above its start"),
                    what="the head to move up from its start")
-        press_chord(snake.d, ("Alt_L", "Return"))
+        snake.type(("Alt_L", "Return"))
         self.wait_for_full_screen(snake)
         leading = set()
 
@@ -164,13 +174,14 @@ class FactorTwoTest(MenuInFullScreen, FullScreenCase):
             return len(leading) >= 3, (f"the head led from y {sorted(leading)}; lit cells "
                                        f"{grid_of_lit_cells(pixels)[:8]}")
         wait_until(led_from_three_places, what="the head to go on moving in full screen")
-        press_chord(snake.d, ("Alt_L", "KP_Enter"))
+        snake.type(("Alt_L", "KP_Enter"))
         self.wait_for_window(snake)
         snake.close_button()
         self.assert_exits(snake, 0)
 
-    def test_a_maximise_request_goes_to_full_screen(self):
-        # What a window manager would do for its maximise button: mark the window maximised.
+    def test_a_maximised_window_goes_to_full_screen(self):
+        # openbox offers no maximising for a window of fixed size; other managers mark such a
+        # window maximised all the same, and this is what they write.
         snake = self.start()
         picture = self.wait_for_menu_on_black(snake)
         maximised = [snake.d.intern_atom(f"_NET_WM_STATE_MAXIMIZED_{way}")
@@ -180,10 +191,27 @@ class FactorTwoTest(MenuInFullScreen, FullScreenCase):
         snake.d.sync()
         self.wait_for_full_screen(snake)
         self.wait_for_scaled(snake, picture)
-        press_chord(snake.d, ("Alt_L", "Return"))
+        snake.type(("Alt_L", "Return"))
         self.wait_for_window(snake)
         self.wait_for_same_picture(snake, picture)
         snake.press("Escape")
+        self.assert_exits(snake, 0)
+
+    def test_the_manager_taking_it_out_of_full_screen_gives_back_the_window(self):
+        # A taskbar or a key binding of the manager's may end full screen without the game's
+        # asking; the next Alt+Enter must then go to full screen again, not back.
+        snake = self.start()
+        picture = self.wait_for_menu_on_black(snake)
+        snake.type(("Alt_L", "Return"))
+        self.wait_for_full_screen(snake)
+        self.wait_for_scaled(snake, picture)
+        snake.ask_manager("_NET_WM_STATE", WM_STATE_REMOVE, "_NET_WM_STATE_FULLSCREEN", 0, 2)
+        self.wait_for_window(snake)
+        self.wait_for_same_picture(snake, picture)
+        snake.type(("Alt_L", "Return"))
+        self.wait_for_full_screen(snake)
+        self.wait_for_scaled(snake, picture)
+        snake.close_button()
         self.assert_exits(snake, 0)
 
 
@@ -192,6 +220,45 @@ class FactorThreeTest(MenuInFullScreen, FullScreenCase):
     SCREEN = (1600, 1200)
 
 
+class WithoutManagerTest(FullScreenCase):
+    """No window manager: the game need not go full screen, but must stay a working window."""
+
+    WINDOW_MANAGER = False
+
+    def shown_picture(self, snake):
+        """The 400 x 400 picture as the window shows it, windowed or full screen; None while it
+        is neither."""
+        geometry = snake.geometry()
+        if geometry == self.windowed:
+            return snake.pixels()
+        if geometry == (0, 0, *self.SCREEN):
+            return self.full_screen_picture(snake)
+        return None
+
+    def wait_for_shown(self, snake, problems_of, what):
+        def check():
+            picture = self.shown_picture(snake)
+            if picture is None:
+                return None, f"the window at {snake.geometry()}"
+            problems = problems_of(picture)
+            return (None if problems else picture), "; ".join(map(str, problems[:6]))
+        return wait_until(check, what=what)
+
+    def test_a_flood_of_alt_enter_leaves_the_window_whole_and_answering(self):
+        # The flood may end in either state: the game may go full screen without a manager or
+        # not. Whichever it is must show the picture and answer keys and the close button within
+        # the harness's usual generous deadlines, which a window that froze for many seconds
+        # fails.
+        snake = self.start()
+        self.wait_for_menu_on_black(snake)
+        snake.type(*[("Alt_L", "Return")] * ALT_ENTER_FLOOD, pace=ALT_ENTER_PACE_S)
+        self.wait_for_shown(snake, menu_problems, f"the menu after {ALT_ENTER_FLOOD} Alt+Enter")
+        snake.press("F1")
+        snake.wait_for_caption(GAME_CAPTION)
+        self.wait_for_shown(snake, self.game_start_problems, "the first picture of a game")
+        snake.close_button()
+        self.assert_exits(snake, 0)
+
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

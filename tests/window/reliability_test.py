@@ -3,7 +3,7 @@
 and the one line it prints when no window can open, with a refused cookie, a half-set Wayland
 session or a display name that would write escape sequences to the terminal.
 
-Usage: reliability_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
+Usage: reliability_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittest args]
 """
 
 import os
@@ -15,15 +15,19 @@ import subprocess
 import tempfile
 import unittest
 
-import harness
-from harness import (TIMEOUT, Snake, X, XProgramCase, XServer, auto_repeat_on, display, flood,
-                     free_display_numbers, keycode_of, program_env, require_x_tools, wait_until,
-                     xtest)
+from xharness import case
+from xharness.program import auto_repeat_on, program_env
+from xharness.xserver import TIMEOUT, XServer, free_display_numbers, require_x_tools, wait_until
+
+try:
+    from Xlib import X, display
+except ImportError:
+    pass  # require_x_tools says so and skips
 
 PREFIX = "snake: cannot open the window: "
 
 
-class CloseRequestTest(XProgramCase):
+class CloseRequestTest(case.XProgramCase):
     def hold_until_repeated(self, snake, keysym_name, presses):
         """Presses the key and keeps it down until the test ends; returns once the window has
         had that many presses of it, the first and its repeats."""
@@ -33,14 +37,8 @@ class CloseRequestTest(XProgramCase):
         listener.create_resource_object("window", snake.window.id).change_attributes(
             event_mask=X.KeyPressMask)
         listener.sync()
-        keycode = keycode_of(snake.d, keysym_name)
-        xtest.fake_input(snake.d, X.KeyPress, keycode)
-        snake.d.sync()
-
-        def release():
-            xtest.fake_input(snake.d, X.KeyRelease, keycode)
-            snake.d.sync()
-        self.addCleanup(release)
+        keycode = snake.keycode(keysym_name)
+        self.enterContext(snake.held(keysym_name))
         seen = 0
 
         def repeated():
@@ -66,16 +64,16 @@ class CloseRequestTest(XProgramCase):
         snake = self.start()
         self.start_game(snake)
         # Far more keys than the queue holds, on both sides of the request, in one burst.
-        flood(snake.d, ["Up", "Down"] * 20)
+        snake.type(*["Up", "Down"] * 20)
         snake.close_button()
-        flood(snake.d, ["Up", "Down"] * 20)
+        snake.type(*["Up", "Down"] * 20)
         self.assert_exits(snake, 0)
 
 
 def run_without_window(env):
     """Runs the program where it cannot open its window; its status and standard error."""
     try:
-        run = subprocess.run([harness.EXE], env=env, stdin=subprocess.DEVNULL,
+        run = subprocess.run(case.TARGET.command(), env=env, stdin=subprocess.DEVNULL,
                              capture_output=True, timeout=TIMEOUT)
     except subprocess.TimeoutExpired:
         raise AssertionError("the program did not end without its window") from None
@@ -96,7 +94,7 @@ class OneLineTest(unittest.TestCase):
         usual = os.environ.get("XAUTHORITY")
         os.environ["XAUTHORITY"] = str(cls.cookie)
         cls.addClassCleanup(cls.restore_environment, "XAUTHORITY", usual)
-        cls.server = XServer(("-auth", str(cls.cookie)))
+        cls.server = XServer(xvfb_args=("-auth", str(cls.cookie)))
         cls.addClassCleanup(cls.server.close)
 
     @staticmethod
@@ -125,14 +123,7 @@ class OneLineTest(unittest.TestCase):
     def env(self, display_name=None, **changes):
         """The program's environment on our server, or on the display named, without a
         Wayland session unless changes make one."""
-        env = program_env(display_name or self.server.name)
-        env.pop("XDG_RUNTIME_DIR", None)
-        for name, value in changes.items():
-            if value is None:
-                env.pop(name, None)
-            else:
-                env[name] = value
-        return env
+        return program_env(display_name or self.server.name, {"XDG_RUNTIME_DIR": None, **changes})
 
     def assert_one_line(self, env, *words):
         status, text = run_without_window(env)
@@ -162,7 +153,7 @@ class OneLineTest(unittest.TestCase):
                               ("Wayland half set", {"WAYLAND_DISPLAY": "wayland-0",
                                                     "XDG_RUNTIME_DIR": None})):
             with self.subTest(name):
-                snake = Snake(self.server, changes)
+                snake = case.TARGET.start(self.server, env=changes)
                 self.addCleanup(snake.kill)
                 snake.wait_for_window()
                 snake.close_button()
@@ -185,4 +176,4 @@ class OneLineTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

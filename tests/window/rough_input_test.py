@@ -3,59 +3,57 @@
 an arrow held down with auto-repeat. It keeps running, keeps its memory and answers the keys that
 follow.
 
-Usage: rough_input_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
+Usage: rough_input_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittest args]
 """
 
 import os
 import time
 
-import harness
-from harness import (Snake, X, XProgramCase, auto_repeat_on, display, flood, keycode_of,
-                     menu_cells, resident_kib, sanitizer_in, thread_count, wait_until, xtest)
-from steering import HeadTracker
+from xharness import case
+from xharness.procfs import resident_kib, sanitizer_in, thread_count
+from xharness.program import auto_repeat_on
+from xharness.screen import GAME_CAPTION, menu_cells
+from xharness.steering import HeadTracker
+from xharness.xserver import wait_until
+
+try:
+    from Xlib import X, display
+except ImportError:
+    pass  # require_x_tools says so and skips
 
 FLOOD = 1000
-# Keys that do nothing in the menu: arrows, Enter, letters, the keypad.
-MENU_NOISE = ("a", "Up", "Down", "Left", "Right", "Return", "space", "Tab", "F2", "1", "KP_8")
-# In a game they steer, pause and resume; F1 and Esc stay out so that the game goes on.
-GAME_NOISE = ("Up", "Left", "Down", "Right", "Return", "z", "KP_4", "KP_6", "space")
+# What each flood types, and the key that comes straight behind it. In the menu every key is
+# read as it comes and the queue drops the oldest, so the one behind the flood must act. In a game
+# a tick acts on one key and drops the rest, so Esc follows only once the game has read the flood.
+FLOODS = {
+    # Keys that do nothing in the menu: arrows, Enter, letters, the keypad.
+    "menu": ("a", "Up", "Down", "Left", "Right", "Return", "space", "Tab", "F2", "1", "KP_8"),
+    # In a game they steer, pause and resume; F1 and Esc stay out so that the game goes on.
+    "game": ("Up", "Left", "Down", "Right", "Return", "z", "KP_4", "KP_6", "space"),
+}
 ROUNDS = 3
 # What a round may add for good after the first has warmed the program up: a few pages of the
 # libraries' own buffers, not a copy of the keys.
 SLACK_KIB = 512
 HOLD_SECONDS = 5.0
+# The server starts repeating a held key after 660 ms.
+REPEAT_DELAY_S = 0.66
 
 
-def noise(keys, count):
-    return [keys[i % len(keys)] for i in range(count)]
+def flood_of(where):
+    keys = FLOODS[where]
+    return [keys[i % len(keys)] for i in range(FLOOD)]
 
 
-class QuietQuarantineSnake(Snake):
-    """The program as usual, but an AddressSanitizer build hands freed memory back at once.
-
-    Its quarantine otherwise holds on to up to 256 MiB of freed blocks, and resident memory then
-    grows with every allocation made, whether or not anything is kept.
-    """
-
-    def __init__(self, server):
-        options = os.environ.get("ASAN_OPTIONS", "")
-        os.environ["ASAN_OPTIONS"] = ":".join(
-            filter(None, [options, "quarantine_size_mb=0", "thread_local_quarantine_size_kb=0"]))
-        try:
-            super().__init__(server)
-        finally:
-            if options:
-                os.environ["ASAN_OPTIONS"] = options
-            else:
-                del os.environ["ASAN_OPTIONS"]
-
-
-class RoughInputTest(XProgramCase):
+class RoughInputTest(case.XProgramCase):
     def start_quiet(self):
-        snake = QuietQuarantineSnake(self.server)
-        self.addCleanup(snake.kill)
-        snake.wait_for_window()
-        return snake
+        # An AddressSanitizer build hands freed memory back at once: its quarantine otherwise
+        # holds on to up to 256 MiB of freed blocks, and resident memory then grows with every
+        # allocation made, whether or not anything is kept.
+        options = os.environ.get("ASAN_OPTIONS", "")
+        quiet = ":".join(filter(None, [options, "quarantine_size_mb=0",
+                                       "thread_local_quarantine_size_kb=0"]))
+        return self.start(env={"ASAN_OPTIONS": quiet})
 
     def alive(self, snake):
         self.assertIsNone(snake.proc.poll(), f"the program ended: {snake.error_text()!r}")
@@ -77,64 +75,65 @@ class RoughInputTest(XProgramCase):
                     f"{changes} changes of the picture")
         wait_until(settled, what="the game to read the keys")
 
-
-    def round_of_floods(self, snake, menu, first):
-        flood(snake.d, noise(MENU_NOISE, FLOOD))
+    def round_of_floods(self, snake, menu):
+        snake.type(*flood_of("menu"), "F1")
         self.alive(snake)
-        if first:
-            self.wait_for_menu_on_black(snake)
-        else:
-            self.wait_for_menu_as_before(snake, menu, "the menu still standing after the flood")
-        snake.press("F1")
-        snake.wait_for_caption(harness.GAME_CAPTION)
+        snake.wait_for_caption(GAME_CAPTION)
         snake.wait_for_picture(self.game_start_problems, "the first picture of a game")
-        flood(snake.d, noise(GAME_NOISE, FLOOD))
+        snake.type(*flood_of("game"))
         self.alive(snake)
         # A key typed while the flood is still being read would be dropped with it.
         self.settle(snake)
         self.escape_to_menu(snake, menu)
 
-    def test_floods_of_keys_in_the_menu_and_in_a_game_keep_memory_and_esc_still_ends(self):
+    def test_floods_of_keys_keep_memory_and_the_keys_behind_them_act(self):
         snake = self.start_quiet()
         menu = menu_cells(self.wait_for_menu_on_black(snake))
         pid = snake.proc.pid
         at_start = resident_kib(pid), thread_count(pid)
         # The first round pays for what the first game and the first keys set up once.
-        self.round_of_floods(snake, menu, first=True)
+        self.round_of_floods(snake, menu)
         warm = resident_kib(pid), thread_count(pid)
         for _ in range(ROUNDS):
-            self.round_of_floods(snake, menu, first=False)
+            self.round_of_floods(snake, menu)
         end = resident_kib(pid), thread_count(pid)
-        slack = SLACK_KIB * (2 if sanitizer_in(harness.EXE) else 1)
+        slack = SLACK_KIB * (2 if sanitizer_in(self.target.exe) else 1)
         print(f"\n  {2 * FLOOD * (ROUNDS + 1)} keys in floods; VmRSS {at_start[0]} KiB at start, "
               f"{warm[0]} KiB after the first round, {end[0]} KiB at the end; threads "
               f"{at_start[1]}, {warm[1]}, {end[1]}", flush=True)
         self.assertLessEqual(end[0] - warm[0], slack, "resident memory grew")
         self.assertEqual(end[1], warm[1], "the number of threads changed")
-        snake.press("Escape")
+        snake.type(*flood_of("menu"), "Escape")
         self.assert_exits(snake, 0)
+        self.assertEqual(snake.error_text(), "")
+
+    def moving(self, snake, direction="Up"):
+        """A game whose head has moved in the direction; returns the tracker following it."""
+        self.start_game(snake)
+        tracker = HeadTracker(self.head)
+        snake.press(direction)
+        self.follow(snake, tracker, lambda: tracker.heading == direction,
+                    f"the head to move {direction}")
+        return tracker
+
+    def follow(self, snake, tracker, predicate, what, timeout=None):
+        def check():
+            self.alive(snake)
+            tracker.update(snake.pixels())
+            return predicate(), f"head at {tracker.head} heading {tracker.heading}"
+        return wait_until(check, what=what, **({"timeout": timeout} if timeout else {}))
 
     def test_an_arrow_held_with_auto_repeat_keeps_the_snake_going(self):
         if not auto_repeat_on(self.server.display):
             self.fail("the X server does not turn auto-repeat on")
         snake = self.start()
         menu = menu_cells(self.wait_for_menu_on_black(snake))
-        self.start_game(snake)
-        tracker = HeadTracker(self.head)
-
-        def head_reaches(predicate, what):
-            def check():
-                self.alive(snake)
-                tracker.update(snake.pixels())
-                return predicate(), f"head at {tracker.head} heading {tracker.heading}"
-            wait_until(check, what=what)
-
         # To the left edge first and down a cell, so that the held Right has the whole row:
         # 46 cells, five and a half seconds at the starting speed.
-        snake.press("Left")
-        head_reaches(lambda: tracker.head[0] <= 16, "the head to reach the left edge")
+        tracker = self.moving(snake, "Left")
+        self.follow(snake, tracker, lambda: tracker.head[0] <= 16, "the head to reach the edge")
         snake.press("Down")
-        head_reaches(lambda: tracker.heading == "Down", "the head to turn down")
+        self.follow(snake, tracker, lambda: tracker.heading == "Down", "the head to turn down")
 
         # A second connection listens to the keys the window gets, to count the repeats.
         listener = display.Display(self.server.name)
@@ -142,21 +141,16 @@ class RoughInputTest(XProgramCase):
         listener.create_resource_object("window", snake.window.id).change_attributes(
             event_mask=X.KeyPressMask)
         listener.sync()
-        right = keycode_of(snake.d, "Right")
+        right = snake.keycode("Right")
         moves_before, x_before = tracker.moves, tracker.head[0]
-        xtest.fake_input(snake.d, X.KeyPress, right)
-        snake.d.sync()
         held_until = time.monotonic() + HOLD_SECONDS
         longest_still, last_move = 0.0, time.monotonic()
-        try:
+        with snake.held("Right"):
             while time.monotonic() < held_until:
                 self.alive(snake)
                 if tracker.update(snake.pixels()):
                     last_move = time.monotonic()
                 longest_still = max(longest_still, time.monotonic() - last_move)
-        finally:
-            xtest.fake_input(snake.d, X.KeyRelease, right)
-            snake.d.sync()
         presses = 0
         while listener.pending_events():
             event = listener.next_event()
@@ -173,6 +167,29 @@ class RoughInputTest(XProgramCase):
         snake.press("Escape")
         self.assert_exits(snake, 0)
 
+    def test_the_repeats_of_a_held_arrow_end_a_pause_its_first_press_could_not(self):
+        # Enter and the arrow's first press reach the game within one tick: the tick acts on
+        # Enter and drops the press, and the pause then waits for a key queued after it. Only the
+        # server's repeats of the arrow still held can end it and turn the snake; a window that
+        # queued a held key once would leave the game paused.
+        if not auto_repeat_on(self.server.display):
+            self.fail("the X server does not turn auto-repeat on")
+        snake = self.start()
+        tracker = self.moving(snake, "Up")
+        with snake.held("Left", typed_first=("Return",)):
+            held_at = time.monotonic()
+            self.follow(snake, tracker, lambda: tracker.heading == "Left",
+                        "the repeated Left to end the pause and turn the snake",
+                        timeout=REPEAT_DELAY_S + 10)
+            turned_after = time.monotonic() - held_at
+            turned_at = tracker.moves
+            self.follow(snake, tracker, lambda: tracker.moves >= turned_at + 2,
+                        "the snake to go on to the left")
+        print(f"\n  the held Left turned the paused snake {turned_after:.2f} s after it went down",
+              flush=True)
+        self.assertGreater(turned_after, REPEAT_DELAY_S / 2,
+                           "the first press acted, so the pause began after it")
+
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The screen saver in a real X server: held off while the window is open, back once it closes.
 
-Usage: screensaver_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
+Usage: screensaver_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittest args]
 """
 
-import harness
-from harness import XProgramCase, wait_until
+from xharness import case
+from xharness.xserver import wait_until
 
 try:
     from Xlib.ext import screensaver
@@ -15,7 +15,7 @@ except ImportError:
 SAVER_AFTER_S = 1  # the shortest idle time X takes
 
 
-class ScreenSaverTest(XProgramCase):
+class ScreenSaverTest(case.XProgramCase):
     def saver(self):
         info = screensaver.query_info(self.server.root)
         return info.state, info.idle
@@ -44,4 +44,4 @@ class ScreenSaverTest(XProgramCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
-"""The real program in a real X server: its window, the menu, the keys and a game's first moves.
+"""The real program in a real X server: its window, the keyboard a manager gives it, the menu, a
+game's first moves, and the ends it must come to by itself when the display or its window goes
+away.
 
-Usage: window_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
+Usage: window_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittest arguments]
 """
 
 import subprocess
 import tempfile
+import time
 import unittest
 
-import harness
-from harness import (CELL, HEAD_START, SCREEN_H, SCREEN_W, SIZE, TIMEOUT, Snake, XProgramCase,
-                     XServer, cell_at, free_display_numbers, grid_of_lit_cells, menu_cells,
-                     program_env, require_x_tools, wait_until)
+from xharness import case
+from xharness.program import program_env
+from xharness.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
+from xharness.xserver import SCREEN, TIMEOUT, XServer, free_display_numbers, wait_until
+
+LOST_DISPLAY = "snake: lost the connection to the display"
+# The X server killed this long after the program started, evenly from 0 to 60 ms: before it
+# connects, while SDL sets up, while the window opens, and once it shows.
+KILL_AFTER_MS = [60 * i / 39 for i in range(40)]
+KILL_TRIES_DEADLINE = 180.0
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -31,7 +40,7 @@ class NoDisplayTest(unittest.TestCase):
                     if xdg_runtime_dir is not None:
                         env["XDG_RUNTIME_DIR"] = xdg_runtime_dir
                     try:
-                        run = subprocess.run([harness.EXE], env=env,
+                        run = subprocess.run(case.TARGET.command(), env=env,
                                              stdin=subprocess.DEVNULL,
                                              capture_output=True, timeout=TIMEOUT)
                     except subprocess.TimeoutExpired:
@@ -42,61 +51,85 @@ class NoDisplayTest(unittest.TestCase):
                     self.assertIn("cannot open the window", lines[0])
 
 
-class DisplayLostTest(unittest.TestCase):
+class GoneFromUnderItTest(case.XProgramCase):
+    """The display or the window taken away by someone else: the program ends by itself, never
+    by a signal; a lost display is said in one line."""
+
+    def fresh_server(self):
+        server = XServer(SCREEN)
+        self.addCleanup(server.close)
+        return server
+
     def test_a_display_that_goes_away_ends_it_with_1_and_one_line(self):
-        require_x_tools()
         # Started without a standard error, the program must not let the display's connection
         # take its number: the line would go into the dead connection and end it by SIGPIPE.
-        lost = "snake: lost the connection to the display"
-        for stderr_closed, expected_lines in ((False, [lost]), (True, [])):
+        for stderr_closed, expected_lines in ((False, [LOST_DISPLAY]), (True, [])):
             with self.subTest(stderr_closed=stderr_closed):
-                server = XServer()
-                self.addCleanup(server.close)
-                snake = Snake(server, stderr_closed=stderr_closed)
-                self.addCleanup(snake.kill)
-                snake.wait_for_window()
+                server = self.fresh_server()
+                snake = self.start(server, stderr_closed=stderr_closed)
                 server.display.close()  # ours would break too
                 server.display = None
                 server.stop()
-                try:
-                    code = snake.exit_status()
-                except subprocess.TimeoutExpired:
-                    self.fail("the program went on without its display")
-                lines = snake.error_text().splitlines()
-                self.assertEqual(code, 1, lines)
-                self.assertEqual(lines, expected_lines)
+                self.assertEqual(self.assert_ends_by_itself(snake, (1,), quiet=stderr_closed),
+                                 expected_lines)
 
+    def test_a_server_killed_during_start_up_ends_it_with_1_and_one_line(self):
+        deadline = time.monotonic() + KILL_TRIES_DEADLINE
+        for delay_ms in KILL_AFTER_MS:
+            with self.subTest(killed_after_ms=round(delay_ms, 1)):
+                if time.monotonic() > deadline:
+                    self.fail(f"the tries took longer than {KILL_TRIES_DEADLINE:.0f} s")
+                server = self.fresh_server()
+                server.display.close()
+                server.display = None
+                snake = self.launch(server)
+                time.sleep(delay_ms / 1000)
+                server.kill()
+                self.assert_ends_by_itself(snake, (1,))
 
-class MenuWindowTest(XProgramCase):
-    def test_window_shows_the_menu_and_both_ways_out_end_with_0(self):
-        endings = (("Esc", lambda snake: snake.press("Escape")),
-                   ("close button", lambda snake: snake.close_button()))
-        for name, end in endings:
-            with self.subTest(ending=name):
+    def test_its_window_destroyed_by_another_program_ends_it_with_one_line(self):
+        # What `xdotool windowclose` does: XDestroyWindow from another client.
+        for state in ("menu", "game"):
+            with self.subTest(state=state):
                 snake = self.start()
-                geometry = snake.window.get_geometry()
-                self.assertEqual((geometry.width, geometry.height), (SIZE, SIZE))
-                origin = snake.window.translate_coords(self.server.root, 0, 0)
-                self.assertEqual((-origin.x, -origin.y),
-                                 ((SCREEN_W - SIZE) // 2, (SCREEN_H - SIZE) // 2))
-                hints = snake.window.get_wm_normal_hints()
-                # Equal least and largest sizes are how X tells a window manager "no resizing".
-                self.assertEqual((hints.min_width, hints.min_height, hints.max_width,
-                                  hints.max_height), (SIZE, SIZE, SIZE, SIZE))
-                snake.wait_for_caption("snake")
-                self.wait_for_menu_on_black(snake)
-                end(snake)
-                self.assert_exits(snake, 0)
+                if state == "menu":
+                    self.wait_for_menu_on_black(snake)
+                else:
+                    self.start_game(snake)
+                snake.window.destroy()
+                snake.d.sync()
+                self.assert_ends_by_itself(snake, (0, 1))
 
-    def test_a_flood_of_keys_in_the_menu_still_lets_esc_through(self):
+
+class MenuWindowTest(case.XProgramCase):
+    def test_window_is_centred_fixed_in_size_and_shows_the_menu_under_its_name(self):
         snake = self.start()
+        screen_w, screen_h = self.SCREEN
+        self.assertEqual(snake.geometry(),
+                         ((screen_w - SIZE) // 2, (screen_h - SIZE) // 2, SIZE, SIZE))
+        hints = snake.window.get_wm_normal_hints()
+        # Equal least and largest sizes are how X tells a window manager "no resizing".
+        self.assertEqual((hints.min_width, hints.min_height, hints.max_width, hints.max_height),
+                         (SIZE, SIZE, SIZE, SIZE))
+        snake.wait_for_caption("snake")
         self.wait_for_menu_on_black(snake)
-        snake.press("a", times=200)
-        snake.press("Escape")
-        self.assert_exits(snake, 0)
 
 
-class GameWindowTest(XProgramCase):
+class ManagedWindowTest(case.XProgramCase):
+    WINDOW_MANAGER = True
+
+    def test_the_manager_gives_the_new_window_the_keyboard(self):
+        # Nothing here hands out the focus: F1 reaches the game only if the manager did.
+        snake = self.start()
+
+        def focused():
+            focus = snake.d.get_input_focus().focus
+            return getattr(focus, "id", None) == snake.window.id, f"focus on {focus}"
+        wait_until(focused, what="the keyboard focus on the game's window")
+        self.start_game(snake)
+
+
+class GameWindowTest(case.XProgramCase):
     def test_a_game_starts_moves_and_esc_returns_to_the_menu(self):
         snake = self.start()
         menu = menu_cells(self.wait_for_menu_on_black(snake))
@@ -123,8 +156,7 @@ class GameWindowTest(XProgramCase):
         # body, until the snake itself passes over it.
         snake = self.start()
         self.wait_for_menu_on_black(snake)
-        snake.press("F1")
-        snake.press("Up")
+        snake.type("F1", "Up")
         up_three = HEAD_START[1] - 3 * CELL
 
         def head_three_cells_up():
@@ -139,12 +171,6 @@ class GameWindowTest(XProgramCase):
         self.assertTrue(not any(passed) or passed == self.food,
                         "the cell the head passed through first is not black")
 
-    def test_close_button_during_a_game_ends_with_0(self):
-        snake = self.start()
-        self.start_game(snake)
-        snake.close_button()
-        self.assert_exits(snake, 0)
-
 
 if __name__ == "__main__":
-    harness.main()
+    case.main()

@@ -3,11 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "standard_error.h"
+
+namespace {
+
+// Standard error as the program was given it, while a capture has descriptor 2; -1 otherwise.
+std::atomic<int> ownStandardError = -1;
+
+}  // namespace
 
 void openMissingStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -31,10 +39,14 @@ std::string captureStandardError(const std::function<void()>& probe) {
     return {};
   }
   std::fflush(stderr);
+  // A capture inside a capture keeps the outer one's way to the real standard error.
+  const int outer = ownStandardError.exchange(-1);
+  ownStandardError = outer >= 0 ? outer : saved;
   dup2(fileno(scratch.get()), STDERR_FILENO);
   probe();
   std::fflush(stderr);
   dup2(saved, STDERR_FILENO);
+  ownStandardError = outer;
   close(saved);
   // The scratch file's position moved with every write through descriptor 2, which shares it.
   std::rewind(scratch.get());
@@ -44,4 +56,16 @@ std::string captureStandardError(const std::function<void()>& probe) {
     written.append(buffer, n);
   }
   return written;
+}
+
+void writeToStandardError(std::string_view text) {
+  const int own = ownStandardError.load();
+  const int fd = own >= 0 ? own : STDERR_FILENO;
+  while (!text.empty()) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written <= 0) {
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
 }

@@ -3,9 +3,16 @@
 
 #include "standard_error.h"
 
+#include <cstdio>
+
 void openMissingStandardStreams() {}
 
 std::string captureStandardError(const std::function<void()>& probe) {
   probe();
   return {};
+}
+
+void writeToStandardError(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }

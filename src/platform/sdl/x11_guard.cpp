@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "standard_error.h"
+
 namespace {
 
 std::string lostDisplayLine;
@@ -34,8 +36,7 @@ int noteXError(Display* /*display*/, XErrorEvent* error) {
 // Called when the connection to the display breaks; Xlib ends the process if this returns. The
 // window thread cannot be joined from here, so the process ends without running exit handlers.
 int loseDisplay(Display* /*display*/) {
-  std::fputs(lostDisplayLine.c_str(), stderr);
-  std::fflush(stderr);
+  writeToStandardError(lostDisplayLine);
   std::_Exit(1);
 }
 

@@ -9,7 +9,7 @@ rest.
 import re
 import time
 
-from harness import CELL, HEAD_START, MENU_LINES, SIZE, cell_at, menu_cells, text_cell
+from .screen import CELL, HEAD_START, MENU_LINES, SIZE, cells_showing, menu_cells, text_cell
 
 STEPS = {"Up": (0, -CELL), "Down": (0, CELL), "Left": (-CELL, 0), "Right": (CELL, 0)}
 REVERSE = {"Up": "Down", "Down": "Up", "Left": "Right", "Right": "Left"}
@@ -17,16 +17,6 @@ TURN_RIGHT = {"Up": "Right", "Right": "Down", "Down": "Left", "Left": "Up"}
 LAST = SIZE - CELL
 # Where "Game Over!" stands (row 25 from column 20), with the menu's letters it shares.
 MESSAGE_LETTERS = {(25, 21): "a", (25, 23): "e", (25, 27): "e", (25, 28): "r"}
-
-
-def cells_showing(pixels, sprite):
-    """Every cell whose 64 pixels are the sprite's."""
-    # One lit pixel of the sprite rules out almost every cell before the whole cell is compared.
-    probe = next((i for i, p in enumerate(sprite) if p), 0)
-    dy, dx = divmod(probe, CELL)
-    want = sprite[probe]
-    return {(x, y) for y in range(0, SIZE, CELL) for x in range(0, SIZE, CELL)
-            if pixels[(y + dy) * SIZE + x + dx] == want and cell_at(pixels, x, y) == sprite}
 
 
 def on_board(cell):

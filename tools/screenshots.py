@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""Takes the two pictures of the game shown in docs/: the menu (docs/menu.png) and a game in
+progress (docs/game.png), each exactly the 400 x 400 window, from build/snake in an Xvfb of its
+own. Build first; needs Xvfb and python3-xlib.
+
+Usage: tools/screenshots.py [path/to/snake]   (default: build/snake)
+"""
+
+import os
+import pathlib
+import sys
+import time
+
+from xharness.pictures import read_sprite, write_png
+from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, ITEM_CELLS, SIZE, Snake, cell_at,
+                             menu_problems)
+from xharness.xserver import XServer, require_x_tools, wait_until
+
+DOCS = pathlib.Path(__file__).resolve().parent.parent / "docs"
+# Generous for a loaded machine; the shot is taken as soon as the picture is there.
+TIMEOUT = 15.0
+
+
+def main():
+    exe = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/snake").resolve()
+    if not os.access(exe, os.X_OK):
+        sys.exit(f"no executable at {exe}; build first")
+    require_x_tools()
+    DOCS.mkdir(exist_ok=True)
+    server = XServer()
+    snake = Snake(server, exe)
+    try:
+        take_pictures(snake, exe.parent)
+    finally:
+        snake.kill()
+        server.close()
+
+
+def shoot(snake, name):
+    path = DOCS / name
+    write_png(path, SIZE, SIZE, snake.pixels())
+    print(f"wrote {path}")
+
+
+def take_pictures(snake, assets):
+    snake.wait_for_window()
+    snake.wait_for_picture(menu_problems, "the menu", TIMEOUT)
+    shoot(snake, "menu.png")
+
+    snake.press("F1")
+    snake.wait_for_caption(GAME_CAPTION)
+    head = read_sprite(assets / "Schlange.bmp")
+    food = read_sprite(assets / "Futter.bmp")
+
+    def food_cell():
+        pixels = snake.pixels()
+        return next(((x, y) for x in ITEM_CELLS for y in ITEM_CELLS
+                     if cell_at(pixels, x, y) == food), None), "no food on the board"
+    fx, fy = wait_until(food_cell, TIMEOUT, "the food")
+
+    def head_on(xs, ys):
+        # Only the cells on the snake's way are searched, so a look takes well under a tick.
+        pixels = snake.pixels()
+        return next(((x, y) for x in xs for y in ys if cell_at(pixels, x, y) == head),
+                    None), "the head elsewhere"
+
+    # Steer for the food: along the column to its row, then along the row to it. A player's
+    # first arrow comes a few ticks into the game, and so does this one.
+    time.sleep(0.4)
+    hx, hy = HEAD_START
+    if fy != hy:
+        snake.press("Up" if fy < hy else "Down")
+        wait_until(lambda: head_on([hx], [fy]), TIMEOUT, "the head to reach the food's row")
+    if fx != hx:
+        snake.press("Left" if fx < hx else "Right")
+    try:
+        wait_until(lambda: (snake.captions()[0] != GAME_CAPTION, "no meal yet"), TIMEOUT,
+                   "the snake to eat")
+        # One tick more shows the grown snake's two cells, unless a wall is that next cell.
+        dx = (fx > hx) - (fx < hx)
+        dy = 0 if dx else (fy > hy) - (fy < hy)
+        nx, ny = fx + CELL * dx, fy + CELL * dy
+        if 0 <= nx < SIZE and 0 <= ny < SIZE:
+            wait_until(lambda: head_on([nx], [ny]), TIMEOUT, "one step past the food")
+    except AssertionError as missed:
+        print(f"screenshots: {missed}; taking the game as it is", file=sys.stderr)
+    shoot(snake, "game.png")
+    # A tick acts on one key and drops the rest, so the second Esc waits for the menu.
+    snake.press("Escape")
+    wait_until(lambda: (snake.proc.poll() is None and
+                        0xFFFFFF in snake.pixels()[23 * CELL * SIZE:24 * CELL * SIZE],
+                        "no menu line"), TIMEOUT, "the menu after the game")
+    snake.press("Escape")
+    snake.exit_status(TIMEOUT)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,133 @@
+"""The base of the real-window test scripts and their command line.
+
+A script defines XProgramCase subclasses and ends with case.main(), which takes
+--exe PATH [--launcher CMD] [--assets DIR] before the unittest arguments. --launcher is put in
+front of the program, split like a shell would: --launcher wine runs snake.exe under Wine.
+The scripts find this package through PYTHONPATH=tools, which ctest sets for them.
+"""
+
+import argparse
+import os
+import shlex
+import subprocess
+import sys
+import unittest
+from dataclasses import dataclass
+
+from .pictures import read_sprite
+from .screen import GAME_CAPTION, Snake, game_start_problems, menu_cells, menu_problems
+from .xserver import SCREEN, TIMEOUT, XServer, require_x_tools
+
+
+@dataclass
+class Target:
+    """The program under test: how to start it and where its sprite files are."""
+    exe: str = ""
+    launcher: tuple = ()
+    assets: str = ""
+
+    def start(self, server, exe=None, **options):
+        """The program on the server; options go to Program (env, stderr_closed)."""
+        return Snake(server, exe or self.exe, launcher=self.launcher, **options)
+
+    def command(self):
+        return [*self.launcher, self.exe]
+
+
+TARGET = Target()
+
+
+class XProgramCase(unittest.TestCase):
+    """Tests of the program on one X server for the class: SCREEN sized, with a window manager
+    when WINDOW_MANAGER says so."""
+
+    SCREEN = SCREEN
+    WINDOW_MANAGER = False
+
+    @classmethod
+    def setUpClass(cls):
+        require_x_tools(cls.WINDOW_MANAGER)
+        cls.target = TARGET
+        cls.server = XServer(cls.SCREEN, cls.WINDOW_MANAGER)
+        # Runs even when the rest of the set-up fails, unlike tearDownClass.
+        cls.addClassCleanup(cls.server.close)
+        cls.head = read_sprite(os.path.join(cls.target.assets, "Schlange.bmp"))
+        cls.food = read_sprite(os.path.join(cls.target.assets, "Futter.bmp"))
+        # A sprite with no lit pixel could not be told from the board it lies on.
+        for name, sprite in (("head", cls.head), ("food", cls.food)):
+            if not any(sprite):
+                raise RuntimeError(f"the {name} sprite is all black")
+
+    def launch(self, server=None, exe=None, **options):
+        """The program started, not yet waited for; killed at the end of the test."""
+        snake = self.target.start(server or self.server, exe, **options)
+        self.addCleanup(snake.kill)
+        return snake
+
+    def start(self, server=None, exe=None, **options):
+        snake = self.launch(server, exe, **options)
+        snake.wait_for_window()
+        return snake
+
+    def assert_exits(self, snake, status):
+        try:
+            code = snake.exit_status()
+        except subprocess.TimeoutExpired:
+            self.fail(f"the program was still running {TIMEOUT:.0f} s later")
+        self.assertEqual(code, status, snake.error_text())
+
+    def assert_ends_by_itself(self, snake, statuses, timeout=TIMEOUT, quiet=False):
+        """The program ends by itself, never by a signal, with one of the statuses: 0 quietly,
+        as after a close, or 1 with one line on standard error that says why (none when quiet:
+        it had no standard error). Returns the lines."""
+        try:
+            code = snake.exit_status(timeout)
+        except subprocess.TimeoutExpired:
+            self.fail(f"the program was still running {timeout:.0f} s later")
+        lines = snake.error_text().splitlines()
+        if code < 0:
+            self.fail(f"the program ended by signal {-code}: {lines}")
+        self.assertIn(code, statuses, lines)
+        self.assertEqual(len(lines), 0 if code == 0 or quiet else 1, lines)
+        return lines
+
+    def wait_for_menu_on_black(self, snake):
+        return snake.wait_for_picture(menu_problems, "the menu on a black screen")
+
+    def wait_for_menu_as_before(self, snake, menu, what):
+        """The menu's lines as first shown (menu_cells of that picture), over whatever is there."""
+        snake.wait_for_picture(
+            lambda pixels: [cell for cell, shape in menu_cells(pixels).items()
+                            if shape != menu[cell]],
+            what)
+
+    def escape_to_menu(self, snake, menu, what="the menu after Esc"):
+        """Esc in a game, then the menu's lines standing over its picture."""
+        snake.press("Escape")
+        self.wait_for_menu_as_before(snake, menu, what)
+
+    def game_start_problems(self, pixels, head=None):
+        """Head (ours, unless given) at its start, food on an item cell, all else black."""
+        return game_start_problems(pixels, self.head if head is None else head, self.food)
+
+    def start_game(self, snake, head=None):
+        """F1 in the menu on black, then the game's first picture, which it returns."""
+        self.wait_for_menu_on_black(snake)
+        snake.press("F1")
+        snake.wait_for_caption(GAME_CAPTION)
+        return snake.wait_for_picture(lambda pixels: self.game_start_problems(pixels, head),
+                                      "the first picture of a game")
+
+
+def main():
+    """Takes the program from the command line and runs the calling script's tests."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--exe", required=True, help="the snake executable")
+    parser.add_argument("--launcher", default="", help="a command to start it with, e.g. wine")
+    parser.add_argument("--assets", help="where the sprite files are; default: the ones beside "
+                                         "the executable, which the game reads")
+    args, rest = parser.parse_known_args()
+    TARGET.exe = os.path.abspath(args.exe)
+    TARGET.launcher = tuple(shlex.split(args.launcher))
+    TARGET.assets = args.assets or os.path.dirname(TARGET.exe)
+    unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,0 +1,240 @@
+"""One run of a program on an XServer, and its top-level window: keys, pixels, caption, close."""
+
+import array
+import contextlib
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from . import procfs
+from .xserver import TIMEOUT, NotShown, wait_until
+
+try:
+    from Xlib import X, XK, error as xerror, protocol
+    from Xlib.ext import xtest
+except ImportError:
+    pass  # require_x_tools says so
+
+
+def program_env(display_name, changes=None):
+    """Our environment for a program on the display, with the changes: a value sets its
+    variable, None unsets it."""
+    env = dict(os.environ)
+    env["DISPLAY"] = display_name
+    # The program must find the X server on its own, the way a user starts it.
+    for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    for name, value in (changes or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+class Program:
+    """The program started as launcher + [exe] (["wine"] runs a Windows build), its environment
+    changed by env (see program_env), its standard error kept in a file or, with stderr_closed,
+    not open at all; and its window once it shows."""
+
+    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False):
+        self.server = server
+        self.d = server.display
+        self.launcher = tuple(launcher)
+        self.stderr = tempfile.TemporaryFile()
+        # A group of its own, so that whatever a launcher starts ends with it.
+        self.proc = subprocess.Popen([*self.launcher, str(exe)],
+                                     env=program_env(server.name, env), cwd=cwd,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=self.stderr, process_group=0,
+                                     preexec_fn=(lambda: os.close(2)) if stderr_closed else None)
+        self.window = None
+
+    # ---- the window -------------------------------------------------------------------------
+
+    def wait_for_window(self):
+        """Waits until the program's window is mapped. Without a window manager nobody hands out
+        the focus, so then the keyboard is given to it here."""
+        self.window = wait_until(self._find_window, what="the program's window to be mapped")
+        if self.server.manager is None:
+            self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self.d.sync()
+        return self.window
+
+    def _find_window(self):
+        if self.proc.poll() is not None:
+            raise AssertionError(f"the program ended with {self.proc.returncode} before its "
+                                 f"window showed: {self.error_text()!r}")
+        # Behind a launcher the window belongs to a process the launcher started.
+        pids = procfs.descendants(self.proc.pid) if self.launcher else {self.proc.pid}
+        pid_atom = self.d.intern_atom("_NET_WM_PID")
+        # A window manager puts each top-level window into a frame of its own.
+        for top in self.server.root.query_tree().children:
+            try:
+                for window in [top, *top.query_tree().children]:
+                    pid = window.get_full_property(pid_atom, X.AnyPropertyType)
+                    if pid is None or pid.value[0] not in pids:
+                        continue
+                    if window.get_attributes().map_state == X.IsViewable:
+                        return window, "mapped"
+            except xerror.BadWindow:
+                continue  # gone while being looked at
+        return None, "no viewable window with the program's pid"
+
+    def geometry(self):
+        """(x, y, width, height) of the window's inside on the screen."""
+        size = self.window.get_geometry()
+        origin = self.window.translate_coords(self.server.root, 0, 0)
+        return -origin.x, -origin.y, size.width, size.height
+
+    def captions(self):
+        """WM_NAME and _NET_WM_NAME; both are what a window manager might show."""
+        net = self.window.get_full_property(self.d.intern_atom("_NET_WM_NAME"),
+                                            self.d.intern_atom("UTF8_STRING"))
+        plain = self.window.get_wm_name()
+        return (plain if isinstance(plain, str) else plain.decode("latin-1") if plain else None,
+                net.value.decode("utf-8") if net is not None else None)
+
+    def wait_for_caption(self, wanted):
+        def check():
+            names = self.captions()
+            return all(n == wanted for n in names if n is not None) and any(names), names
+        wait_until(check, what=f"the caption {wanted!r}")
+
+    def image_words(self, x, y, width, height):
+        """The window's pixels in the rectangle as an array of 0xRRGGBB words, row by row.
+
+        Xvfb at 24 bits keeps pixels as 32-bit words of 0xXXRRGGBB; anything else would need a
+        converter this harness does not have.
+        """
+        try:
+            image = self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        except xerror.BadMatch as hidden:
+            raise NotShown(hidden) from None
+        bits = {f.depth: f.bits_per_pixel for f in self.d.display.info.pixmap_formats}
+        visual = self.window.get_attributes().visual
+        masks = [(v.red_mask, v.green_mask, v.blue_mask)
+                 for depth in self.d.screen().allowed_depths for v in depth.visuals
+                 if v.visual_id == visual]
+        if image.depth != 24 or bits.get(24) != 32 or masks != [(0xFF0000, 0xFF00, 0xFF)]:
+            raise AssertionError(f"unexpected image layout: depth {image.depth}, "
+                                 f"{bits.get(image.depth)} bits per pixel, masks {masks}")
+        data = bytearray(image.data)
+        if len(data) != 4 * width * height:
+            raise AssertionError(f"{len(data)} bytes for {width} x {height} pixels")
+        # The fourth byte of each word is padding, whatever it holds.
+        lsb_first = self.d.display.info.image_byte_order == X.LSBFirst
+        data[3 if lsb_first else 0::4] = bytes(width * height)
+        words = array.array("I", data)
+        if lsb_first != (sys.byteorder == "little"):
+            words.byteswap()
+        return words
+
+    def close_button(self):
+        """A click on the close button: the window manager, when one runs, is asked to close the
+        window as a pager would, and sends the program its close request; without one that
+        request is sent here."""
+        if self.server.manager is not None:
+            self.ask_manager("_NET_CLOSE_WINDOW", X.CurrentTime, 2)  # 2: on behalf of the user
+            return
+        protocols = self.d.intern_atom("WM_PROTOCOLS")
+        delete = self.d.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=self.window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        self.window.send_event(event, event_mask=X.NoEventMask)
+        self.d.sync()
+
+    def ask_manager(self, message, *data):
+        """Sends the window manager a request about this window, the way pagers and taskbars do:
+        a client message to the root window."""
+        words = [*(self.d.intern_atom(w) if isinstance(w, str) else w for w in data), 0, 0, 0, 0]
+        event = protocol.event.ClientMessage(window=self.window,
+                                             client_type=self.d.intern_atom(message),
+                                             data=(32, words[:5]))
+        self.server.root.send_event(
+            event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.d.sync()
+
+    # ---- keys -------------------------------------------------------------------------------
+
+    def keycode(self, keysym_name):
+        keycode = self.d.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        if keycode == 0:
+            raise AssertionError(f"no key types {keysym_name} on this server")
+        return keycode
+
+    def type(self, *strokes, pace=None):
+        """Types the strokes. A stroke is a key name or a chord, a tuple of names held down in
+        order and let go in reverse: ("Alt_L", "Return").
+
+        Without a pace, as fast as the connection takes them: one sync at the end, so that the
+        requests go out in large writes and the server handles them back to back, faster than
+        any typist (and with one time stamp, which a program may take for a held key's repeats).
+        With a pace of s seconds, each stroke goes out on its own, s seconds after the last.
+        """
+        if pace is None:
+            self._fake_strokes(strokes)
+            self.d.sync()
+            return
+        for stroke in strokes:
+            self._fake_strokes([stroke])
+            self.d.sync()
+            time.sleep(pace)
+
+    def _fake_strokes(self, strokes):
+        codes = {}
+        for stroke in strokes:
+            chord = (stroke,) if isinstance(stroke, str) else stroke
+            for name in chord:
+                codes.setdefault(name, self.keycode(name))
+            for name in chord:
+                xtest.fake_input(self.d, X.KeyPress, codes[name])
+            for name in reversed(chord):
+                xtest.fake_input(self.d, X.KeyRelease, codes[name])
+
+    def press(self, keysym_name, times=1):
+        self.type(*[keysym_name] * times)
+
+    @contextlib.contextmanager
+    def held(self, keysym_name, typed_first=()):
+        """Holds the key down for the body of the with statement; the server's auto-repeat, when
+        on, types it again and again meanwhile. The strokes typed_first go out with the press,
+        in one write, so that the program gets them together."""
+        code = self.keycode(keysym_name)
+        self._fake_strokes(typed_first)
+        xtest.fake_input(self.d, X.KeyPress, code)
+        self.d.sync()
+        try:
+            yield
+        finally:
+            xtest.fake_input(self.d, X.KeyRelease, code)
+            self.d.sync()
+
+    # ---- the process ------------------------------------------------------------------------
+
+    def error_text(self):
+        self.stderr.seek(0)
+        return self.stderr.read().decode(errors="replace")
+
+    def exit_status(self, timeout=TIMEOUT):
+        return self.proc.wait(timeout=timeout)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=TIMEOUT)
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass  # nothing of the group is left
+        self.stderr.close()
+
+
+def auto_repeat_on(d):
+    """Turns the server's auto-repeat on and tells whether it now is."""
+    d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOn)
+    d.sync()
+    return bool(d.get_keyboard_control().global_auto_repeat)

@@ -1,0 +1,236 @@
+"""An Xvfb of its own for each user, on a free display number, with an optional window manager."""
+
+import contextlib
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+try:
+    from Xlib import X, XK, display, error as xerror
+    from Xlib.ext import xtest
+    XLIB_MISSING = None
+except ImportError as missing:
+    XLIB_MISSING = str(missing)
+
+# Generous: a loaded machine may take seconds where an idle one takes milliseconds.
+TIMEOUT = 10.0
+POLL = 0.03
+SCREEN = (1024, 768)
+
+
+class NotShown(Exception):
+    """A window's pixels cannot be read now: it is unmapped, or partly off the screen, as for a
+    moment while it changes size."""
+
+
+def wait_until(predicate, timeout=TIMEOUT, what="the condition"):
+    """Polls until predicate returns something true and returns it; fails with what was last seen.
+
+    predicate returns (value, description): value is the outcome, description says what the
+    last look found, for the failure message. A look that finds the window not shown counts as
+    one that found nothing yet.
+    """
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value, seen = predicate()
+        except NotShown as hidden:
+            value, seen = None, f"the window not shown ({hidden})"
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"waited {timeout:.0f} s for {what}; last seen: {seen}")
+        time.sleep(POLL)
+
+
+def missing_x_tools(window_manager=False):
+    """What a real window needs and this machine lacks, as Debian package hints."""
+    missing = []
+    if shutil.which("Xvfb") is None:
+        missing.append("Xvfb (Debian package xvfb)")
+    if window_manager and shutil.which("openbox") is None:
+        missing.append("openbox (Debian package openbox)")
+    if XLIB_MISSING is not None:
+        missing.append(f"python3-xlib ({XLIB_MISSING})")
+    return missing
+
+
+def require_x_tools(window_manager=False):
+    missing = missing_x_tools(window_manager)
+    if missing:
+        message = "window tests need " + " and ".join(missing)
+        if os.environ.get("CI"):
+            # On CI a missing tool is a broken machine, not a reason to pass quietly.
+            raise RuntimeError(message + "; CI must provide them")
+        raise unittest.SkipTest(message)
+
+
+def free_display_numbers(first=90):
+    for number in range(first, first + 310):
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(
+                f"/tmp/.X{number}-lock"):
+            yield number
+
+
+class XServer:
+    """Xvfb with a screen of size (width, height) at 24 bits, and openbox in it when asked;
+    xvfb_args go to Xvfb as well, such as ("-auth", cookie_file).
+
+    Without a window manager a window sits exactly where its program puts it and gets the
+    keyboard only when given the focus. display is this side's own connection.
+    """
+
+    def __init__(self, size=SCREEN, window_manager=False, xvfb_args=()):
+        self.size = size
+        self.xvfb_args = tuple(xvfb_args)
+        self.proc = None
+        self.manager = None
+        self.display = None
+        self.log = tempfile.TemporaryFile()
+        self.home = None
+        try:
+            for number in free_display_numbers():
+                if self._start(number):
+                    self.name = f":{number}"
+                    break
+            else:
+                raise RuntimeError("no display number left for Xvfb")
+            self.display = wait_until(self._connect, what=f"Xvfb on {self.name} to accept clients")
+            self.root = self.display.screen().root
+            if not self.display.query_extension("XTEST").present:
+                raise RuntimeError("Xvfb runs without XTEST; keys cannot be typed")
+            if window_manager:
+                self._start_window_manager()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, number):
+        """Starts Xvfb on the number; False when that number turned out to be taken."""
+        read_end, write_end = os.pipe()
+        width, height = self.size
+        try:
+            self.proc = subprocess.Popen(
+                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp", "-displayfd", str(write_end), *self.xvfb_args],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log,
+                stderr=self.log)
+        finally:
+            os.close(write_end)
+        # Xvfb writes its number to the pipe once it listens, or closes it by dying.
+        announced = b""
+        deadline = time.monotonic() + TIMEOUT
+        try:
+            while not announced.endswith(b"\n") and time.monotonic() < deadline:
+                ready, _, _ = select.select([read_end], [], [], POLL)
+                if ready:
+                    chunk = os.read(read_end, 64)
+                    if not chunk:
+                        break
+                    announced += chunk
+        finally:
+            os.close(read_end)
+        if announced.strip() == str(number).encode():
+            return True
+        self.stop()
+        return False
+
+    def _connect(self):
+        try:
+            return display.Display(self.name), "connected"
+        except (xerror.DisplayError, ConnectionError, OSError) as refused:
+            return None, refused
+
+    def _start_window_manager(self):
+        # A home of its own, so that no user's configuration changes what the tests see.
+        self.home = tempfile.TemporaryDirectory(prefix="snake-openbox-")
+        env = dict(os.environ, DISPLAY=self.name, HOME=self.home.name,
+                   XDG_CONFIG_HOME=os.path.join(self.home.name, ".config"))
+        self.manager = subprocess.Popen(
+            ["openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"],
+            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        wait_until(self._manager_ready, what="openbox to manage the screen")
+
+    def _manager_ready(self):
+        """Whether a window manager announces itself the way the desktop standard says.
+
+        It owns the screen's manager selection and points the root's supporting-check property
+        at a window of its own that points back at itself.
+        """
+        if self.manager.poll() is not None:
+            raise AssertionError(f"openbox ended with {self.manager.returncode}: {self.log_text()}")
+        owner = self.display.get_selection_owner(self.display.intern_atom("WM_S0"))
+        check_atom = self.display.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        check = self.root.get_full_property(check_atom, X.AnyPropertyType)
+        if owner == X.NONE or check is None:
+            return False, "no manager selection owner or no supporting-check window yet"
+        child = self.display.create_resource_object("window", check.value[0])
+        try:
+            back = child.get_full_property(check_atom, X.AnyPropertyType)
+        except xerror.BadWindow:
+            return False, "the supporting-check window is gone"
+        return back is not None and back.value[0] == check.value[0], "check window not set up"
+
+    def set_num_lock(self, on):
+        """Types NumLock until the keyboard's lock is as asked. The lock is the server's: it
+        outlives the program that saw it typed."""
+        d = self.display
+        lock = d.keysym_to_keycode(XK.string_to_keysym("Num_Lock"))
+        bit = next((1 << index for index, codes in enumerate(d.get_modifier_mapping())
+                    if lock and lock in codes), None)
+        if bit is None:
+            raise AssertionError("NumLock is no modifier on this server")
+
+        def state():
+            locked = bool(self.root.query_pointer().mask & bit)
+            return locked == on, f"NumLock {'on' if locked else 'off'}"
+        if not state()[0]:
+            xtest.fake_input(d, X.KeyPress, lock)
+            xtest.fake_input(d, X.KeyRelease, lock)
+            d.sync()
+        wait_until(state, what=f"NumLock {'on' if on else 'off'}")
+
+    def log_text(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def kill(self):
+        """Ends the server at once, the way a crash would, and takes away the lock and socket
+        that it could not."""
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait(timeout=TIMEOUT)
+            number = self.name.lstrip(":")
+            for leftover in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}"):
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(leftover)
+
+    def stop(self):
+        for proc in (self.manager, self.proc):
+            if proc is not None and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait(timeout=TIMEOUT)
+        self.manager = None
+        self.proc = None
+
+    def close(self):
+        if self.display is not None:
+            try:
+                self.display.close()
+            except (xerror.ConnectionClosedError, OSError):
+                pass  # the server went first
+            self.display = None
+        self.stop()
+        self.log.close()
+        if self.home is not None:
+            self.home.cleanup()
+            self.home = None
