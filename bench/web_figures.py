@@ -14,8 +14,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
-from page import serve, start_browser  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
+from web_page import serve, start_browser  # noqa: E402
 
 # The time of the first picture the page puts on its canvas, from the navigation's start.
 FIRST_FRAME = """

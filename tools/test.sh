@@ -59,7 +59,7 @@ find src/platform/web -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-
   --extra-arg=-D__EMSCRIPTEN__ --extra-arg=--sysroot="$em_sysroot" \
   --extra-arg=-isystem"$em_sysroot/include/c++/v1" --extra-arg=-isystem"$em_sysroot/include" \
   2>/dev/null
-/usr/bin/python3 tests/web/web_test.py --site build-web/site
+PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site
 
 stage "release build, benchmarks once, and the whole suite"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSNAKE_TESTS=ON -DSNAKE_BENCH=ON \

@@ -1,33 +1,27 @@
 """The page in headless Chromium, as a player meets it: served from a loopback server, keys typed
 through the browser's input, pictures taken as screenshots of the canvas.
 
-Run with Debian's Python (python3-selenium): /usr/bin/python3 tests/web/web_test.py --site DIR
-where DIR is build-web/site from tools/web.sh.
+Run with Debian's Python (python3-selenium), tools/ on the module path:
+PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site
 """
 
 import argparse
 import os
 import shutil
-import struct
 import sys
 import tempfile
 import time
 import unittest
-import zlib
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from page import WINDOW, serve, start_browser
+from web_page import WINDOW, serve, start_browser
+from xharness.pictures import read_png
+from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
+                             menu_problems, text_cell)
 
-SIZE = 400
-CELL = 8
-WHITE = (255, 255, 255)
-BLACK = (0, 0, 0)
-HEAD_START = (200, 200)
-MENU_LINES = ((24, 13, "F1 = Neues Spiel starten"), (25, 18, "Esc = Beenden"))
-GAME_CAPTION = "0 Punkte    Laenge = 1"
 ENDED_LINE = "Das Spiel ist beendet."
 # The browser's window has room for a picture twice the size: the page must scale it by 2, crisp.
 FACTOR = 2
@@ -107,73 +101,23 @@ def wait_until(predicate, what, timeout=TIMEOUT):
         time.sleep(POLL)
 
 
-def decode_png(data):
-    """The pixels of an 8-bit RGB or RGBA PNG, as (width, height, rows of (r, g, b) tuples)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, chunks, header = 8, [], None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            chunks.append(body)
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    assert depth == 8 and colour in (2, 6) and interlace == 0, header
-    channels = 4 if colour == 6 else 3
-    raw = zlib.decompress(b"".join(chunks))
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                nearest = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                line[i] = (line[i] + nearest) & 0xFF
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        previous = line
-    return width, height, rows
-
-
 class Picture:
-    """The canvas as the player sees it, read back at the picture's own 400 x 400 pixels."""
+    """The canvas as the player sees it, and read back at the picture's own 400 x 400 pixels."""
 
     def __init__(self, png):
-        width, height, rows = decode_png(png)
+        width, height, self.scaled = read_png(png)
         assert (width, height) == (SIZE * FACTOR, SIZE * FACTOR), (width, height)
-        self.rows = rows
-
-    def at(self, x, y):
-        return self.rows[y * FACTOR][x * FACTOR]
+        self.pixels = [self.scaled[y * FACTOR * width + x * FACTOR]
+                       for y in range(SIZE) for x in range(SIZE)]
 
     def blocks_are_whole(self):
         """Each picture pixel is a FACTOR x FACTOR square of one colour: no smoothing."""
-        return all(self.rows[y][x] == self.rows[y - y % FACTOR][x - x % FACTOR]
-                   for y in range(0, SIZE * FACTOR, 3) for x in range(0, SIZE * FACTOR, 3))
-
-    def cell_colours(self, x, y):
-        return {self.at(x + dx, y + dy) for dy in range(CELL) for dx in range(CELL)}
+        width = SIZE * FACTOR
+        return all(self.scaled[y * width + x] == self.scaled[(y - y % FACTOR) * width + x - x % FACTOR]
+                   for y in range(0, width, 3) for x in range(0, width, 3))
 
     def cell_lit(self, x, y):
-        return self.cell_colours(x, y) != {BLACK}
-
-
-def text_cells(row, column, text):
-    """The pixel corners of the text cells a line covers, with its characters."""
-    return [(CELL * (column - 1 + i), CELL * (row - 1), c) for i, c in enumerate(text)]
+        return any(cell_at(self.pixels, x, y))
 
 
 class Page(unittest.TestCase):
@@ -233,14 +177,12 @@ class Page(unittest.TestCase):
         return self.browser.title.replace("\u00a0", " ")
 
     def shows_menu(self, picture):
-        """Every cell of the two lines holds its character: white strokes on black where it is
-        not a space, black all over where it is."""
+        """Every cell of the two lines holds its character, whatever stands around them: white
+        strokes on black where it is not a space, black all over where it is."""
         for row, column, text in MENU_LINES:
-            for x, y, c in text_cells(row, column, text):
-                colours = picture.cell_colours(x, y)
-                if not colours <= {WHITE, BLACK}:
-                    return False
-                if (WHITE in colours) != (c != " "):
+            for i, char in enumerate(text):
+                cell = set(text_cell(picture.pixels, row, column + i))
+                if not cell <= {0, WHITE} or (WHITE in cell) != (char != " "):
                     return False
         return True
 
@@ -275,12 +217,7 @@ class Page(unittest.TestCase):
     def test_menu_stands_on_black_with_its_lines_at_their_cells(self):
         picture = self.load()
         self.assertEqual(self.title(), "snake")
-        menu_cells = {(x, y) for row, column, text in MENU_LINES
-                      for x, y, _ in text_cells(row, column, text)}
-        for y in range(0, SIZE, CELL):
-            for x in range(0, SIZE, CELL):
-                if (x, y) not in menu_cells:
-                    self.assertFalse(picture.cell_lit(x, y), f"cell ({x}, {y}) is not black")
+        self.assertEqual(menu_problems(picture.pixels), [])
         self.assertTrue(picture.blocks_are_whole(), "the scaled picture is smoothed")
         size = self.browser.execute_script(
             "const r = document.getElementById('canvas').getBoundingClientRect();"
@@ -388,7 +325,7 @@ class Page(unittest.TestCase):
         frozen = self.picture()
         self.press(key)  # resumes, and is the next tick's key: the same way on
         wait_until(lambda: len(self.frames()) > paused + 2, "the game going on")
-        self.assertNotEqual(self.picture().rows, frozen.rows)
+        self.assertNotEqual(self.picture().pixels, frozen.pixels)
 
     def frames_after(self, seconds):
         time.sleep(seconds)

@@ -1,4 +1,5 @@
-"""Serving the site and driving Debian's Chromium, for the page's tests and its figures."""
+"""The page's site served on loopback and Debian's Chromium driven headless, for the page's tests
+and its figures."""
 
 import functools
 import http.server
