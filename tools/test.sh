@@ -25,8 +25,9 @@ fi
 find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
 cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSNAKE_TESTS=OFF >/dev/null
 # Files for Windows alone need its headers; the Windows build checks them.
-find src -name '*.cpp' ! -name '*_windows.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-tidy \
-  --quiet --warnings-as-errors='*' 2>/dev/null
+# Files for the browser need emcc's headers; the page's stage checks them.
+find src -name '*.cpp' ! -name '*_windows.cpp' ! -path 'src/platform/web/*' |
+  xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet --warnings-as-errors='*' 2>/dev/null
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSNAKE_SANITIZE=ON -DSNAKE_WERROR=ON >/dev/null
@@ -50,6 +51,19 @@ build-fuzz/fuzz/fuzz_bmp -max_total_time=60 -print_final_stats=1 -dict=fuzz/bmp.
 
 stage "Windows: cross-built with MinGW-w64, the unit suite and the real window under Wine"
 bash tools/windows.sh --test
+
+stage "the page: tools/web.sh, its sources against .clang-tidy, and the page in headless Chromium"
+bash tools/install-deps.sh chromium chromium-driver python3-selenium
+bash tools/web.sh
+# clang-tidy reads the browser build's compile commands; emcc's target and Debian's copy of its
+# system headers are named for it, as it does not know emcc.
+em_sysroot=/usr/share/emscripten/cache/sysroot
+find src/platform/web -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-web --quiet \
+  --warnings-as-errors='*' --extra-arg=--target=wasm32-unknown-emscripten \
+  --extra-arg=-D__EMSCRIPTEN__ --extra-arg=--sysroot="$em_sysroot" \
+  --extra-arg=-isystem"$em_sysroot/include/c++/v1" --extra-arg=-isystem"$em_sysroot/include" \
+  2>/dev/null
+PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site
 
 stage "release build, benchmarks once, and the whole suite"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSNAKE_TESTS=ON -DSNAKE_BENCH=ON \

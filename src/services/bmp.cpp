@@ -1,7 +1,6 @@
 #include "bmp.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 
 namespace {
@@ -36,8 +35,9 @@ std::uint32_t readU32(Bytes bytes, std::size_t offset) {
          static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
 }
 
+// Two's complement: C++20 defines the conversion modulo 2^32.
 std::int32_t readI32(Bytes bytes, std::size_t offset) {
-  return std::bit_cast<std::int32_t>(readU32(bytes, offset));
+  return static_cast<std::int32_t>(readU32(bytes, offset));
 }
 
 Color rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {

@@ -1,4 +1,4 @@
-"""Pictures as lists of 0xRRGGBB words, row by row from the top: BMP in and out, PNG out."""
+"""Pictures as lists of 0xRRGGBB words, row by row from the top: BMP and PNG in and out."""
 
 import pathlib
 import struct
@@ -103,3 +103,45 @@ def png_bytes(width, height, pixels):
 
 def write_png(path, width, height, pixels):
     pathlib.Path(path).write_bytes(png_bytes(width, height, pixels))
+
+
+def read_png(data):
+    """(width, height, pixels) of a non-interlaced 8-bit RGB or RGBA PNG; alpha is dropped."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, chunks, header = 8, [], None
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and interlace == 0, header
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * channels
+    pixels, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                nearest = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + nearest) & 0xFF
+        pixels.extend(int.from_bytes(line[x * channels:x * channels + 3], "big")
+                      for x in range(width))
+        previous = line
+    return width, height, pixels

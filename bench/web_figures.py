@@ -1,0 +1,136 @@
+"""Figures of the page in headless Chromium: what the site weighs gzipped, how soon after the
+navigation the first menu frame stands on the canvas, and what the idle menu costs the browser
+in CPU against an empty page. Reports; asserts nothing.
+
+Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
+"""
+
+import argparse
+import gzip
+import os
+import pathlib
+import statistics
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
+from web_page import serve, start_browser  # noqa: E402
+
+# The time of the first picture the page puts on its canvas, from the navigation's start.
+FIRST_FRAME = """
+const put = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+  if (window.testFirstFrameMs === undefined) window.testFirstFrameMs = performance.now();
+  return put.apply(this, args);
+};
+"""
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def site_size(site):
+    rows = []
+    for path in sorted(pathlib.Path(site).iterdir()):
+        data = path.read_bytes()
+        rows.append((path.name, len(data), len(gzip.compress(data, 9))))
+    return rows
+
+
+def wait_for(browser, script, timeout=15.0):
+    deadline = time.monotonic() + timeout
+    while (value := browser.execute_script(script)) is None:
+        if time.monotonic() > deadline:
+            raise SystemExit(f"timed out waiting for: {script}")
+        time.sleep(0.01)
+    return value
+
+
+def first_frame_ms(browser, url, loads):
+    browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_FRAME})
+    times = []
+    for _ in range(loads):
+        browser.get(url)
+        times.append(wait_for(browser, "return window.testFirstFrameMs ?? null"))
+    return times
+
+
+def descendants(root):
+    """The process ids below root, from the parents /proc names."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                fields = pathlib.Path(f"/proc/{entry}/stat").read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            parents[int(entry)] = int(fields[1])
+    found, frontier = set(), {root}
+    while frontier:
+        frontier = {pid for pid, parent in parents.items() if parent in frontier} - found
+        found |= frontier
+    return found
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        total += int(fields[11]) + int(fields[12])  # utime, stime
+    return total / TICKS
+
+
+def idle_cpu_percent(browser, url, settle, seconds):
+    """The browser's CPU over seconds with url loaded and left alone, in percent of one core."""
+    browser.get(url)
+    time.sleep(settle)
+    pids = descendants(browser.service.process.pid)
+    before, start = cpu_seconds(pids), time.monotonic()
+    time.sleep(seconds)
+    used, elapsed = cpu_seconds(pids) - before, time.monotonic() - start
+    return 100 * used / elapsed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    parser.add_argument("--loads", type=int, default=10, help="navigations timed")
+    parser.add_argument("--seconds", type=float, default=10, help="idle time measured")
+    parser.add_argument("--rounds", type=int, default=3, help="idle measurements of each page")
+    args = parser.parse_args()
+
+    rows = site_size(args.site)
+    print("site file          bytes   gzipped")
+    for name, raw, packed in rows:
+        print(f"  {name:<14} {raw:>8} {packed:>9}")
+    total = sum(packed for _, _, packed in rows)
+    print(f"  {'all':<14} {sum(raw for _, raw, _ in rows):>8} {total:>9}  ({total / 1024:.1f} KiB)")
+
+    with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as empty:
+        pathlib.Path(empty, "index.html").write_text("<!doctype html><title>empty</title>\n")
+        game, blank = serve(args.site), serve(empty)
+        browser = start_browser(profile)
+        try:
+            blank_url = f"http://127.0.0.1:{blank.server_port}/"
+            game_url = f"http://127.0.0.1:{game.server_port}/"
+            times = first_frame_ms(browser, game_url, args.loads)
+            print(f"first menu frame after navigation: median {statistics.median(times):.0f} ms,"
+                  f" min {min(times):.0f}, max {max(times):.0f} ({args.loads} loads)")
+            # Taken in turns, so that a slow drift of the machine weighs on both alike.
+            for _ in range(args.rounds):
+                empty_cpu = idle_cpu_percent(browser, blank_url, 2, args.seconds)
+                menu_cpu = idle_cpu_percent(browser, game_url, 2, args.seconds)
+                print(f"browser CPU over {args.seconds:.0f} s: empty page {empty_cpu:.2f} %,"
+                      f" idle menu {menu_cpu:.2f} %,"
+                      f" difference {menu_cpu - empty_cpu:+.2f} % of a core")
+        finally:
+            browser.quit()
+            for server in (game, blank):
+                server.shutdown()
+                server.server_close()
+
+
+if __name__ == "__main__":
+    main()

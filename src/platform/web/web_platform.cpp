@@ -1,0 +1,203 @@
+// The browser's platform. A page has one thread, and it must not block; the game blocks anyway, in
+// its pauses and key waits, and the page gets its turn there: the game is suspended (ASYNCIFY),
+// and before and after each suspension it does what the desktop's window thread does, shows the
+// rows drawn since the last pass and turns SDL's key events into queued keys. SDL draws on the
+// page's canvas and reads the keys; the page scales the canvas and handles full screen.
+
+#include "web_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "browser.h"
+#include "embedded_files.h"
+#include "key_queue.h"
+#include "key_translation.h"
+#include "screen_model.h"
+
+namespace {
+
+// A game whose ticks take no pause (enough speed bonuses) never sleeps; its drawing hands the
+// page a turn this often, so that the picture and the keys keep up as on the desktop.
+constexpr double longestTurnMs = 10;
+
+// The screen's colours are 0x00RRGGBB; the window's surface here holds them as R, G, B, X bytes.
+Uint32 toSurfacePixel(Color color) {
+  return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
+}
+
+double nowMs() {
+  using Milliseconds = std::chrono::duration<double, std::milli>;
+  return std::chrono::duration_cast<Milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class WebPlatform final : public Platform, private RefreshTarget {
+ public:
+  bool openWindow(const std::string& caption, std::string& error) override {
+    // The pauses are the game's own; SDL would otherwise yield to the browser after every frame.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      error = std::string("SDL could not start: ") + SDL_GetError();
+      return false;
+    }
+    window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               screenWidth, screenHeight, 0);
+    SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
+    if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_BGR888) {
+      error = std::string("SDL gave the canvas no surface of its usual kind: ") + SDL_GetError();
+      SDL_Quit();
+      return false;
+    }
+    // Only keys matter to the game; the pointer's events would pile up in SDL's queue while the
+    // menu sleeps.
+    for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+                              SDL_MOUSEWHEEL, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) {
+      SDL_EventState(type, SDL_IGNORE);
+    }
+    // A key press ends the menu's wait for a key; nothing else needs to wake the game.
+    SDL_AddEventWatch(
+        [](void* /*unused*/, SDL_Event* event) {
+          if (event->type == SDL_KEYDOWN) {
+            wakeBrowserWait();
+          }
+          return 0;
+        },
+        nullptr);
+    theScreen().setChangeListener([] { static_cast<WebPlatform&>(webPlatform()).drawn(); });
+    turnStartedMs_ = nowMs();
+    return true;
+  }
+
+  void closeWindow() override {
+    if (window_ != nullptr) {
+      theScreen().setChangeListener(nullptr);
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      SDL_Quit();
+    }
+  }
+
+  double secondsNow() override { return nowMs() / 1000; }
+
+  void sleepMs(std::int32_t milliseconds) override {
+    // Keys pressed meanwhile wait in SDL's queue and are queued, in their order, after the pause.
+    pass();
+    waitInBrowser(milliseconds);
+    pass();
+  }
+
+  void waitForKeyQueued() override {
+    pass();
+    // A key pressed while the game ran is queued by this pass; no wake would come for it.
+    if (!queuedKeys_) {
+      waitInBrowser(untilWoken);
+      pass();
+    }
+  }
+
+  // The sprites are built into the program, under the root of its (missing) file system.
+  std::optional<std::string> executableDirectory() override { return std::string(); }
+  std::string programName() override { return "snake"; }
+
+  bool readFile(const std::string& path, std::size_t maxBytes,
+                std::vector<std::uint8_t>& bytes) override {
+    const std::optional<std::span<const std::uint8_t>> file = embeddedFile(path);
+    if (!file) {
+      return false;
+    }
+    const std::span<const std::uint8_t> read = file->first(std::min(file->size(), maxBytes));
+    bytes.assign(read.begin(), read.end());
+    return true;
+  }
+
+  void reportError(const std::string& line) override { tellPageError(line); }
+
+  // A page cannot end its own process: the program, its window closed, tells the page and stays
+  // suspended for good, so that none of its code runs again.
+  [[noreturn]] void endProcess(int status) override {
+    tellPageEnded(status);
+    for (;;) {
+      waitInBrowser(untilWoken);
+    }
+  }
+
+ private:
+  void pass() {
+    queuedKeys_ = false;
+    theScreen().refreshPass(*this);
+    turnStartedMs_ = nowMs();
+  }
+
+  void drawn() {
+    if (nowMs() - turnStartedMs_ >= longestTurnMs) {
+      pass();
+      waitInBrowser(0);
+    }
+  }
+
+  void uploadRows(int firstRow, int rowCount, const Color* pixels) override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+      return;
+    }
+    for (int row = firstRow; row < firstRow + rowCount; ++row) {
+      auto* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                             static_cast<std::ptrdiff_t>(row) * surface->pitch);
+      for (int x = 0; x < screenWidth; ++x) {
+        line[x] = toSurfacePixel(*pixels++);
+      }
+    }
+  }
+
+  void present() override { SDL_UpdateWindowSurface(window_); }
+
+  // A page's title shows a run of spaces as one; the caption's gap between its two numbers is
+  // kept with no-break spaces.
+  void applyCaption(const std::string& caption) override {
+    std::string title;
+    for (const char c : caption) {
+      title += c == ' ' ? std::string_view("\u00A0") : std::string_view(&c, 1);
+    }
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  void handleEvents() override {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+      if (event.type != SDL_KEYDOWN) {
+        continue;
+      }
+      // SDL gives a keypad key the same code whether NumLock made it an arrow or a digit, and
+      // knows NumLock only from presses of it inside the page; the page itself knows.
+      auto mod = static_cast<Uint16>(event.key.keysym.mod & ~KMOD_NUM);
+      if (pageSawNumLock()) {
+        mod |= KMOD_NUM;
+      }
+      if (const std::optional<Key> key =
+              translateKey(event.key.keysym.sym, event.key.keysym.scancode, mod)) {
+        queueKey(*key);
+        queuedKeys_ = true;
+      }
+    }
+  }
+
+  SDL_Window* window_ = nullptr;
+  double turnStartedMs_ = 0;
+  bool queuedKeys_ = false;  // by the last pass
+};
+
+}  // namespace
+
+Platform& webPlatform() {
+  static WebPlatform platform;
+  return platform;
+}

@@ -1,0 +1,398 @@
+"""The page in headless Chromium, as a player meets it: served from a loopback server, keys typed
+through the browser's input, pictures taken as screenshots of the canvas.
+
+Run with Debian's Python (python3-selenium), tools/ on the module path:
+PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from web_page import WINDOW, serve, start_browser
+from xharness.pictures import read_png
+from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
+                             menu_problems, text_cell)
+
+ENDED_LINE = "Das Spiel ist beendet."
+# The browser's window has room for a picture twice the size: the page must scale it by 2, crisp.
+FACTOR = 2
+
+# Generous: a loaded machine may take seconds where an idle one takes milliseconds.
+TIMEOUT = 15.0
+POLL = 0.05
+
+SITE = None
+
+# Every picture the page puts on its canvas, with the cells it changed in column x = 200 and in row
+# y = 200, the head's paths from the start cell; the page's own code is untouched.
+FRAME_RECORDER = """
+window.testFrames = [];
+const put = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+  const lit = (x, y) => {
+    for (let dy = 0; dy < 8; ++dy) {
+      for (let dx = 0; dx < 8; ++dx) {
+        const i = ((y + dy) * image.width + x + dx) * 4;
+        if (image.data[i] || image.data[i + 1] || image.data[i + 2]) return true;
+      }
+    }
+    return false;
+  };
+  const column = [], row = [];
+  for (let c = 0; c < 400; c += 8) {
+    if (lit(200, c)) column.push(c);
+    if (lit(c, 200)) row.push(c);
+  }
+  window.testFrames.push({column, row});
+  return put.call(this, image, ...rest);
+};
+"""
+
+# The key presses the page saw; whether it kept each from doing what the browser does with it is
+# read once every listener has had it.
+DEFAULT_WATCH = """
+window.testKeys = [];
+window.addEventListener('keydown', e => window.testKeys.push(e));
+"""
+
+
+# How often the page asked the browser to call it back later: timers and animation frames.
+CALLBACK_COUNTER = """
+window.testCallbacks = 0;
+for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+  const original = window[name];
+  window[name] = function (...args) {
+    ++window.testCallbacks;
+    return original.apply(this, args);
+  };
+}
+"""
+
+
+# The browser's report of NumLock for every key, as a keyboard with NumLock on gives it.
+NUMLOCK_ON = """
+const state = KeyboardEvent.prototype.getModifierState;
+KeyboardEvent.prototype.getModifierState = function (key) {
+  return key === 'NumLock' || state.call(this, key);
+};
+"""
+KEYPAD = {Keys.ARROW_UP: Keys.NUMPAD8, Keys.ARROW_LEFT: Keys.NUMPAD4,
+          Keys.ARROW_DOWN: Keys.NUMPAD2, Keys.ARROW_RIGHT: Keys.NUMPAD6}
+
+
+def wait_until(predicate, what, timeout=TIMEOUT):
+    """Polls until predicate returns something true and returns it; fails naming what."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(POLL)
+
+
+class Picture:
+    """The canvas as the player sees it, and read back at the picture's own 400 x 400 pixels."""
+
+    def __init__(self, png):
+        width, height, self.scaled = read_png(png)
+        assert (width, height) == (SIZE * FACTOR, SIZE * FACTOR), (width, height)
+        self.pixels = [self.scaled[y * FACTOR * width + x * FACTOR]
+                       for y in range(SIZE) for x in range(SIZE)]
+
+    def blocks_are_whole(self):
+        """Each picture pixel is a FACTOR x FACTOR square of one colour: no smoothing."""
+        width = SIZE * FACTOR
+        return all(self.scaled[y * width + x] == self.scaled[(y - y % FACTOR) * width + x - x % FACTOR]
+                   for y in range(0, width, 3) for x in range(0, width, 3))
+
+    def cell_lit(self, x, y):
+        return any(cell_at(self.pixels, x, y))
+
+
+class Page(unittest.TestCase):
+    """One browser for the class; each test loads the page anew."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = SITE
+        cls.server = serve(cls.site)
+        cls.url = f"http://127.0.0.1:{cls.server.server_port}/"
+        cls.profile = tempfile.mkdtemp(prefix="snake-chromium-")
+        cls.browser = start_browser(cls.profile)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.shutdown()
+        cls.server.server_close()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def setUp(self):
+        self.scripts = []
+
+    def tearDown(self):
+        self.forget_scripts()
+        self.assertEqual(self.console_errors(), [])
+
+    # --- helpers
+
+    def before_load(self, source):
+        added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                             {"source": source})
+        self.scripts.append(added["identifier"])
+
+    def forget_scripts(self):
+        for script in self.scripts:
+            self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                         {"identifier": script})
+        self.scripts = []
+
+    def load(self, url=None):
+        self.browser.get(url or self.url)
+        self.browser.get_log("browser")  # what an earlier page said is not this page's
+        return self.wait_for_menu()
+
+    def console_errors(self):
+        return [e["message"] for e in self.browser.get_log("browser") if e["level"] == "SEVERE"]
+
+    def picture(self):
+        return Picture(self.browser.find_element(By.ID, "canvas").screenshot_as_png)
+
+    def press(self, *keys):
+        ActionChains(self.browser).send_keys(*keys).perform()
+
+    def title(self):
+        # The page keeps the caption's run of spaces with no-break spaces.
+        return self.browser.title.replace("\u00a0", " ")
+
+    def shows_menu(self, picture):
+        """Every cell of the two lines holds its character, whatever stands around them: white
+        strokes on black where it is not a space, black all over where it is."""
+        for row, column, text in MENU_LINES:
+            for i, char in enumerate(text):
+                cell = set(text_cell(picture.pixels, row, column + i))
+                if not cell <= {0, WHITE} or (WHITE in cell) != (char != " "):
+                    return False
+        return True
+
+    def wait_for_menu(self):
+        return wait_until(lambda: (p := self.picture()) and self.shows_menu(p) and p,
+                          "the menu on the canvas")
+
+    def frames(self):
+        return self.browser.execute_script("return window.testFrames")
+
+    def start_game(self):
+        self.press(Keys.F1)
+        wait_until(lambda: self.title() == GAME_CAPTION, "the caption of a new game")
+        return wait_until(lambda: (p := self.picture()) and not self.shows_menu(p) and p,
+                          "the first picture of the game")
+
+    def free_path(self, picture):
+        """A way from the start cell, as (key, frame field, step), on which no food lies."""
+        for key, field, cells in ((Keys.ARROW_UP, "column", range(192, -1, -CELL)),
+                                  (Keys.ARROW_LEFT, "row", range(192, -1, -CELL)),
+                                  (Keys.ARROW_DOWN, "column", range(208, SIZE, CELL)),
+                                  (Keys.ARROW_RIGHT, "row", range(208, SIZE, CELL))):
+            on_path = [(HEAD_START[0], c) if field == "column" else (c, HEAD_START[1])
+                       for c in cells]
+            if not any(picture.cell_lit(x, y) for x, y in on_path):
+                return key, field, -CELL if key in (Keys.ARROW_UP, Keys.ARROW_LEFT) else CELL
+        self.skipTest("food on every way out of the start cell")
+        return None
+
+    # --- the tests
+
+    def test_menu_stands_on_black_with_its_lines_at_their_cells(self):
+        picture = self.load()
+        self.assertEqual(self.title(), "snake")
+        self.assertEqual(menu_problems(picture.pixels), [])
+        self.assertTrue(picture.blocks_are_whole(), "the scaled picture is smoothed")
+        size = self.browser.execute_script(
+            "const r = document.getElementById('canvas').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height, innerWidth, innerHeight];")
+        left, top, width, height, inner_w, inner_h = size
+        self.assertEqual((width, height), (SIZE * FACTOR, SIZE * FACTOR))
+        self.assertAlmostEqual(left, (inner_w - width) / 2, delta=1)
+        self.assertAlmostEqual(top, (inner_h - height) / 2, delta=1)
+
+    def test_idle_menu_asks_the_browser_for_nothing(self):
+        self.before_load(CALLBACK_COUNTER + FRAME_RECORDER)
+        self.load()
+        count = "return [window.testCallbacks, window.testFrames.length]"
+        before = self.browser.execute_script(count)
+        time.sleep(1.5)  # what a timer or animation loop would fill
+        self.assertEqual(self.browser.execute_script(count), before)
+        self.press(Keys.SPACE)  # a key the menu ignores: one pass, then sleep again
+        wait_until(lambda: self.browser.execute_script(count) != before, "the pass for the key")
+        after_key = self.browser.execute_script(count)
+        time.sleep(1.5)
+        self.assertEqual(self.browser.execute_script(count), after_key)
+
+    def test_head_moves_one_cell_per_tick_after_an_arrow(self):
+        self.before_load(FRAME_RECORDER)
+        self.load()
+        picture = self.start_game()
+        self.assertTrue(picture.cell_lit(*HEAD_START), "no head on the start cell")
+        key, field, step = self.free_path(picture)
+        self.press(key)
+        # Each tick erases the head's old cell, draws it one cell on, and shows that as one frame.
+        def moves():
+            heads = [set(frame[field]) for frame in self.frames()]
+            return [(before - after, after - before) for before, after in zip(heads, heads[1:])
+                    if before != after]
+
+        # The first change is the game's first picture over the menu, and the first move may leave
+        # the start cell's picture behind when the arrow came in the game's very first tick.
+        seen = wait_until(lambda: (m := moves()) and len(m) >= 7 and m, "six moves")
+        for left, entered in seen[2:]:
+            self.assertEqual(len(left), 1, seen)
+            self.assertEqual(len(entered), 1, seen)
+            self.assertEqual(next(iter(entered)) - next(iter(left)), step, seen)
+        self.assertEqual(self.title(), GAME_CAPTION)
+
+    def test_keypad_steers_with_numlock_off_and_types_digits_with_it_on(self):
+        for numlock in (False, True):
+            with self.subTest(numlock=numlock):
+                self.forget_scripts()
+                self.before_load(FRAME_RECORDER + (NUMLOCK_ON if numlock else ""))
+                self.load()
+                key, field, step = self.free_path(self.start_game())
+                pressed_at = len(self.frames())
+                self.press(KEYPAD[key])
+                # Every tick shows a frame, also while the head stands: six of them after the key.
+                frames = wait_until(lambda: (f := self.frames()) and len(f) > pressed_at + 6 and f,
+                                    "six ticks")
+                heads = [frame[field] for frame in frames[pressed_at:]]
+                moved = [h for h in heads if HEAD_START[1 if field == "column" else 0] + step in h]
+                self.assertEqual(bool(moved), not numlock, heads)
+
+    def test_no_key_of_the_game_does_what_the_browser_would(self):
+        self.before_load(DEFAULT_WATCH)
+        self.load()
+        keys = [Keys.ARROW_DOWN, Keys.SPACE, Keys.ARROW_UP, Keys.ARROW_LEFT, Keys.ARROW_RIGHT,
+                Keys.F1, Keys.RETURN, Keys.ENTER, Keys.ESCAPE]
+        for key in keys:
+            self.press(key)
+        seen = wait_until(lambda: (k := self.browser.execute_script(
+            "return window.testKeys.map(e => [e.code, e.defaultPrevented])"))
+                          and len(k) == len(keys) and k, "every key at the page")
+        self.assertEqual([code for code, prevented in seen if not prevented], [], seen)
+        self.assertEqual(self.browser.execute_script(
+            "return [scrollX, scrollY, document.scrollingElement.scrollTop]"), [0, 0, 0])
+
+    def test_escape_shows_the_menu_over_the_picture_and_ends_the_program_from_the_menu(self):
+        self.load()
+        picture = self.start_game()
+        lit = {(x, y) for y in range(0, SIZE, CELL) for x in range(0, SIZE, CELL)
+               if picture.cell_lit(x, y)}
+        self.press(Keys.ESCAPE)
+        over = self.wait_for_menu()
+        menu_rows = {CELL * (row - 1) for row, _, _ in MENU_LINES}
+        kept = {(x, y) for x, y in lit if y not in menu_rows and over.cell_lit(x, y)}
+        self.assertTrue(kept, "the game's picture is gone under the menu")
+        self.assertEqual(self.title(), GAME_CAPTION)
+        self.press(Keys.ESCAPE)
+        message = self.browser.find_element(By.ID, "message")
+        wait_until(lambda: message.is_displayed(), "the closing line")
+        self.assertTrue(message.text.startswith(ENDED_LINE), message.text)
+        self.assertFalse(self.browser.find_element(By.ID, "canvas").is_displayed())
+        message.find_element(By.TAG_NAME, "button").click()
+        self.wait_for_menu()
+
+    def test_enter_pauses_and_the_next_key_resumes(self):
+        self.before_load(FRAME_RECORDER)
+        self.load()
+        picture = self.start_game()
+        key, _, _ = self.free_path(picture)
+        self.press(key)
+        wait_until(lambda: len(self.frames()) > 4, "the head moving")
+        self.press(Keys.ENTER)
+        # A pause shows nothing new: no frame for several ticks' worth of time.
+        paused = wait_until(lambda: (n := len(self.frames())) == self.frames_after(0.6) and n,
+                            "the pause")
+        frozen = self.picture()
+        self.press(key)  # resumes, and is the next tick's key: the same way on
+        wait_until(lambda: len(self.frames()) > paused + 2, "the game going on")
+        self.assertNotEqual(self.picture().pixels, frozen.pixels)
+
+    def frames_after(self, seconds):
+        time.sleep(seconds)
+        return len(self.frames())
+
+    def test_alt_enter_switches_full_screen_and_back(self):
+        self.load()
+        full = "return document.fullscreenElement !== null"
+        ActionChains(self.browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        wait_until(lambda: self.browser.execute_script(full), "full screen")
+        ActionChains(self.browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        wait_until(lambda: not self.browser.execute_script(full), "the page back from full screen")
+        self.assertTrue(self.shows_menu(self.picture()), "Alt+Enter reached the game")
+
+
+class BrokenPage(unittest.TestCase):
+    """A page that cannot start says why in one line instead of staying blank."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.mkdtemp(prefix="snake-chromium-")
+        cls.browser = start_browser(cls.profile)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def line_of(self, site):
+        server = serve(site)
+        try:
+            self.browser.get(f"http://127.0.0.1:{server.server_port}/")
+            message = self.browser.find_element(By.ID, "message")
+            wait_until(lambda: message.is_displayed(), "the line")
+            return message.text
+        finally:
+            server.shutdown()
+            server.server_close()
+
+    def test_a_missing_file_is_named(self):
+        for missing in ("snake.wasm", "snake.js"):
+            with self.subTest(missing=missing), tempfile.TemporaryDirectory() as site:
+                for name in os.listdir(SITE):
+                    if name != missing:
+                        shutil.copy(os.path.join(SITE, name), site)
+                line = self.line_of(site)
+                self.assertTrue(line.startswith("Das Spiel kann nicht starten"), line)
+                self.assertIn(missing, line)
+
+    def test_a_browser_without_webassembly_is_told_so(self):
+        added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                             {"source": "delete window.WebAssembly;"})
+        try:
+            self.assertIn("WebAssembly", self.line_of(SITE))
+        finally:
+            self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                         {"identifier": added["identifier"]})
+
+
+def main():
+    global SITE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    args, rest = parser.parse_known_args()
+    SITE = os.path.abspath(args.site)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
