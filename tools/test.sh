@@ -49,8 +49,18 @@ mkdir -p build-fuzz/corpus
 build-fuzz/fuzz/fuzz_bmp -max_total_time=60 -print_final_stats=1 -dict=fuzz/bmp.dict \
   build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 12
 
-stage "Windows: cross-built with MinGW-w64, the unit suite and the real window under Wine"
+stage "Windows: cross-built with MinGW-w64, the tests under Wine, its own code against .clang-tidy"
 bash tools/windows.sh --test
+# clang-tidy reads the Windows build's compile commands for the code only Windows compiles; clang
+# is told the target and takes MinGW's C++ headers, with its own in place of GCC's builtin ones.
+mingw_headers=()
+while read -r dir; do
+  mingw_headers+=(--extra-arg=-isystem"$dir")
+done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
+  sed -n '/^#include <...>/,/^End of search/s/^ //p' | grep -vE '/gcc/[^/]+/[^/]+/include(-fixed)?$')
+{ find src -name '*_windows.cpp'; grep -rl --include='*.cpp' '_WIN32' src; } | sort -u |
+  xargs -P "$jobs" -n 1 clang-tidy -p build-windows --quiet --warnings-as-errors='*' \
+    --extra-arg=--target=x86_64-w64-mingw32 "${mingw_headers[@]}" 2>/dev/null
 
 stage "the page: tools/web.sh, its sources against .clang-tidy, and the page in headless Chromium"
 bash tools/install-deps.sh chromium chromium-driver python3-selenium
