@@ -33,6 +33,14 @@ class Target:
     def command(self):
         return [*self.launcher, self.exe]
 
+    def end_session(self):
+        """Ends what the launcher keeps running between programs: a Wine session keeps the
+        screen size of the first X server it met, so each test server needs a session of its
+        own."""
+        if self.launcher and os.path.basename(self.launcher[0]) == "wine":
+            subprocess.run(["wineserver", "--kill"], check=False)
+            subprocess.run(["wineserver", "--wait"], check=False)
+
 
 TARGET = Target()
 
@@ -51,6 +59,8 @@ class XProgramCase(unittest.TestCase):
         cls.server = XServer(cls.SCREEN, cls.WINDOW_MANAGER)
         # Runs even when the rest of the set-up fails, unlike tearDownClass.
         cls.addClassCleanup(cls.server.close)
+        # Cleanups run last first: the session ends while its server is still there.
+        cls.addClassCleanup(cls.target.end_session)
         cls.head = read_sprite(os.path.join(cls.target.assets, "Schlange.bmp"))
         cls.food = read_sprite(os.path.join(cls.target.assets, "Futter.bmp"))
         # A sprite with no lit pixel could not be told from the board it lies on.

@@ -265,6 +265,7 @@ void SdlWindow::setFullScreen(bool on) {
     return;  // the window stays as it was
   }
   fullScreen_ = on;
+  filledTheDisplay_ = false;
   relayoutPending_ = true;
   const SDL_Rect display = displayBounds(window_);
   if (on && (windowedX != display.x || windowedY != display.y) && !windowMovedMeanwhile()) {
@@ -289,13 +290,16 @@ bool SdlWindow::windowMovedMeanwhile() {
 
 // A manager may take the window out of full screen on its own, from a key of its own or a task
 // bar; SDL then reports only the new size. The game follows, so that the next Alt+Enter means
-// full screen again.
+// full screen again. Sizes reported on the way into full screen, before the window first fills
+// the display, are the switch still under way (Wine reports the window's old size there first).
 void SdlWindow::followManagerOutOfFullScreen(int width, int height) {
   if (!fullScreen_) {
     return;
   }
   const SDL_Rect display = displayBounds(window_);
-  if (width != display.w || height != display.h) {
+  if (width == display.w && height == display.h) {
+    filledTheDisplay_ = true;
+  } else if (filledTheDisplay_) {
     setFullScreen(false);
   }
 }

@@ -43,6 +43,8 @@ class SdlWindow final : public RefreshTarget {
   std::vector<SDL_Rect> pendingRects_;
   std::vector<Uint8> rowBuffer_;
   bool fullScreen_ = false;
+  // Whether the window has had the display's size since it last went to full screen.
+  bool filledTheDisplay_ = false;
   int toggleRequests_ = 0;  // Alt+Enter presses of this pass
   // The surface the layout was made for; a pointer only compared, as SDL may free the surface.
   SDL_Surface* laidOut_ = nullptr;
