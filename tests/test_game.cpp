@@ -647,11 +647,12 @@ TEST_F(GameTest, TheWallsLieTwentyFiveCellsUpAndLeftAndTwentyFourDownAndRight) {
     GameState state = quietGame();
     int moves = 0;
     std::optional<GameEnd> end = tickWith(state, c.key);
-    while (!end) {
+    // A wall that never comes ends the run soon after the board's width, not a virtual hour on.
+    while (!end && moves <= 50) {
       ++moves;
       end = tickWith(state, Key::None);
     }
-    EXPECT_EQ(*end, GameEnd::WallHit);
+    EXPECT_EQ(end, GameEnd::WallHit);
     EXPECT_EQ(moves, c.safeMoves);
   }
 }
