@@ -158,13 +158,18 @@ TEST_F(GameTest, MissingSpriteFilesShowAsMagentaSquares) {
   std::filesystem::remove_all(empty);
 }
 
-TEST_F(GameTest, EveryGameRereadsTheSpriteFiles) {
+TEST_F(GameTest, EveryGameRereadsTheSpriteFilesInTheirOrder) {
   const std::filesystem::path dir = freshTemporaryDirectory("snake-test-reread-");
-  for (const char* name : {"Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp"}) {
+  const std::vector<std::string> names{"Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp",
+                                       "Bonus3.bmp"};
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
     replaceFile(assetsDirectory() + "/" + name, dir / name);
+    paths.push_back(dir.string() + "/" + name);  // the game appends the names as they are
   }
   platform.setExecutablePath((dir / "snake").string());
   EXPECT_EQ(startGame().sprites.head, sprites.head);
+  EXPECT_EQ(std::vector(platform.pathsRead().end() - 5, platform.pathsRead().end()), paths);
   replaceFile(dir / "Futter.bmp", dir / "Schlange.bmp");
   EXPECT_EQ(startGame().sprites.head, sprites.food);
   std::filesystem::remove_all(dir);
@@ -263,19 +268,25 @@ TEST_F(GameTest, TheMealsRollsAndPlacementsFollowTheClocksSecond) {
   struct Case {
     double second;
     Position bonus1, bonus2, bonus3, food;
+    Position firstFood;  // placed at the set-up, in the second before
   };
-  // The three rolls of each second, found once beforehand, are given in thousandths.
+  // The three rolls of each second, found once beforehand, are given in thousandths: each bound
+  // is met by a roll equal to it, which places nothing, and by one just above it.
   const Case cases[] = {
-      {4357, {72, 120}, {104, 200}, {296, 216}, {296, 304}},  // 999, 947, 957
-      {6648, {40, 168}, none, none, {208, 144}},              // 992, 277, 950
-      {1888, none, none, {184, 40}, {80, 264}},               // 569, 900, 997
-      {3615, none, none, none, {352, 120}},                   // 980, 17, 949
-      {1000, none, none, none, {248, 376}},                   // 653, 205, 115
+      {4357, {72, 120}, {104, 200}, {296, 216}, {296, 304}, {144, 160}},  // 999, 947, 957
+      {6648, {40, 168}, none, none, {208, 144}, {360, 48}},               // 992, 277, 950
+      {1888, none, none, {184, 40}, {80, 264}, {360, 64}},                // 569, 900, 997
+      {3615, none, none, none, {352, 120}, {136, 176}},                   // 980, 17, 949
+      {1000, none, none, none, {248, 376}, {320, 72}},                    // 653, 205, 115
+      {1113, {288, 328}, none, none, {152, 176}, {40, 104}},              // 981, 495, 645
+      {1240, none, {64, 304}, none, {80, 344}, {208, 64}},                // 769, 901, 185
+      {2491, none, none, {368, 288}, {392, 344}, {160, 320}},             // 960, 31, 951
   };
   for (const Case& c : cases) {
     // The game starts in the second before and has played on into this one by its meal.
     restartAt(c.second - 0.6);
-    GameState state = quietGame();
+    GameState state = startGame();
+    EXPECT_EQ(state.food, c.firstFood) << c.second;
     sleepMs(700);
     for (int i = 0; i < 3; ++i) {
       random01();  // numbers drawn since the set-up, as bonus pick-ups draw them
@@ -318,26 +329,49 @@ TEST_F(GameTest, ItemsPlacedOnTheSnakeAtTheMealArePlacedAnew) {
   EXPECT_EQ(cell(snake.front()), 'H');
 }
 
-TEST_F(GameTest, AFoodAndABonusOnOneCellArePlacedAnewFoodFirst) {
-  // This second's meal places bonus 2 and the food on one cell, (96, 304).
-  constexpr double second = 9760;
-  const Position shared{96, 304};
-  restartAt(second);
+TEST_F(GameTest, ABonusPlacedUnderTheFoodIsHidden) {
+  // This second's meal places bonus 2 and the food on one cell.
+  restartAt(9760);
   GameState state = quietGame();
   eatingTick(state);
-  ASSERT_EQ(state.food, shared);
-  ASSERT_EQ(state.bonus2, shared);
+  ASSERT_EQ(state.food, (Position{96, 304}));
+  ASSERT_EQ(state.bonus2, state.food);
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
-  EXPECT_EQ(cell(shared), 'F');  // the bonus under the food is hidden
+  EXPECT_EQ(cell(state.food), 'F');
+}
 
-  // With the head on that cell both move on, the food first, each with its own numbers.
-  restartAt(second);
-  state = quietGame();
-  placeSnake(state, {shared, {104, 304}}, Direction::Left);
-  eatingTick(state);
-  EXPECT_EQ(state.food, (Position{232, 96}));
-  EXPECT_EQ(state.bonus2, (Position{368, 120}));
-  EXPECT_EQ(cell(shared), '.');
+TEST_F(GameTest, ItemsOnOneCellOfTheSnakeArePlacedAnewFoodFirstThenTheBonusesInTurn) {
+  constexpr Position none{absentX, absentY};
+  struct Case {
+    double second;  // its meal places the items named on one cell, found beforehand
+    Position shared;
+    std::vector<Position> snake;
+    Position food, bonus1, bonus2, bonus3;
+  };
+  const Case cases[] = {
+      // The food and bonus 2, under the head.
+      {9760, {96, 304}, {{96, 304}, {104, 304}}, {232, 96}, none, {368, 120}, none},
+      // Bonuses 1 and 2, and bonuses 2 and 3, under the body behind the head.
+      {964410,
+       {112, 320},
+       {{112, 312}, {112, 320}, {112, 328}},
+       {120, 376},
+       {360, 200},
+       {296, 336},
+       none},
+      {31131, {64, 64}, {{64, 56}, {64, 64}, {64, 72}}, {384, 40}, none, {248, 304}, {80, 328}},
+  };
+  for (const Case& c : cases) {
+    restartAt(c.second);
+    GameState state = quietGame();
+    placeSnake(state, c.snake, Direction::Up);
+    eatingTick(state);
+    EXPECT_EQ(state.food, c.food) << c.second;
+    EXPECT_EQ(state.bonus1, c.bonus1) << c.second;
+    EXPECT_EQ(state.bonus2, c.bonus2) << c.second;
+    EXPECT_EQ(state.bonus3, c.bonus3) << c.second;
+    EXPECT_EQ(cell(c.shared), c.shared == c.snake.front() ? '.' : 'H') << c.second;
+  }
 }
 
 TEST_F(GameTest, FoodPlacedAnewIsComparedOnlyWithTheSlotsAfterIt) {
@@ -352,6 +386,7 @@ TEST_F(GameTest, FoodPlacedAnewIsComparedOnlyWithTheSlotsAfterIt) {
   eatingTick(state);
   EXPECT_EQ(state.food, (Position{56, 352}));
   EXPECT_EQ(cell({352, 120}), '.');
+  EXPECT_EQ(cell({352, 128}), 'H');  // the black stays inside the food's cell
   // Every tick from now on draws the food over that body cell.
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
   EXPECT_EQ(cell({56, 352}), 'F');
@@ -612,11 +647,12 @@ TEST_F(GameTest, TheWallsLieTwentyFiveCellsUpAndLeftAndTwentyFourDownAndRight) {
     GameState state = quietGame();
     int moves = 0;
     std::optional<GameEnd> end = tickWith(state, c.key);
-    while (!end) {
+    // A wall that never comes ends the run soon after the board's width, not a virtual hour on.
+    while (!end && moves <= 50) {
       ++moves;
       end = tickWith(state, Key::None);
     }
-    EXPECT_EQ(*end, GameEnd::WallHit);
+    EXPECT_EQ(end, GameEnd::WallHit);
     EXPECT_EQ(moves, c.safeMoves);
   }
 }
