@@ -345,6 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, BmpRefused,
     testing::Values(
         Refusal{"NotBM", [](BmpFields& f) { f.magic = "MB"; }, BmpResult::NotBmp},
+        Refusal{"BA", [](BmpFields& f) { f.magic = "BA"; }, BmpResult::NotBmp},
         Refusal{"Header12", [](BmpFields& f) { f.headerSize = 12; }, BmpResult::UnsupportedHeader},
         Refusal{"Header108", [](BmpFields& f) { f.headerSize = 108; },
                 BmpResult::UnsupportedHeader},
@@ -354,6 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Depth2", [](BmpFields& f) { f.bitCount = 2; }, BmpResult::UnsupportedDepth},
         Refusal{"Depth15", [](BmpFields& f) { f.bitCount = 15; }, BmpResult::UnsupportedDepth},
         Refusal{"Depth16", [](BmpFields& f) { f.bitCount = 16; }, BmpResult::UnsupportedDepth},
+        // 24 in the low byte of the field: the high byte counts too.
+        Refusal{"Depth280", [](BmpFields& f) { f.bitCount = 0x118; }, BmpResult::UnsupportedDepth},
         Refusal{"RunLength", [](BmpFields& f) { f.compression = 1; }, BmpResult::Compressed},
         Refusal{"BitFields",
                 [](BmpFields& f) {
@@ -387,11 +390,15 @@ TEST(BmpDecode, PaletteCutShortLeavesTheSpriteUnchanged) {
 
 TEST(BmpDecode, APaletteThatRunsPastTheEndIsRefusedEvenWithPixelsInPlace) {
   // The pixel offset points at the palette itself, so whole rows seem to be there; the palette
-  // still runs past the end of the data, by a byte or by a whole entry.
+  // still runs past the end of the data, by a byte or by a whole entry. One that ends with the
+  // data is whole, and its bytes are read as the pixels.
   for (const int bitsPerPixel : {1, 4, 8}) {
     BmpFields fields = patternFields(bitsPerPixel, 8, 1);
     fields.pixelOffset = headersSize;
     const Bytes file = writeBmp(fields, {});
+    const Decoded whole = decode(file);
+    EXPECT_EQ(whole.result, BmpResult::Ok) << bitsPerPixel << " bpp";
+    EXPECT_NE(whole.sprite, before()) << bitsPerPixel << " bpp";
     for (const std::size_t missing : {1, 4}) {
       SCOPED_TRACE(testing::Message() << bitsPerPixel << " bpp, " << missing << " bytes missing");
       // A buffer of exactly that size, so that the sanitizer sees a read past its end.
@@ -504,7 +511,9 @@ TEST(BmpDecode, EveryPrefixKeepsExactlyTheCompleteRows) {
       for (std::size_t length = 0; length <= file.size(); ++length) {
         SCOPED_TRACE(testing::Message() << bitsPerPixel << " bpp, height " << height << ", "
                                         << length << " of " << file.size() << " bytes");
-        const Decoded decoded = decode(std::span(file).first(length));
+        // A buffer of exactly that length, so that the sanitizer sees any read past its end.
+        const Decoded decoded =
+            decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
         const std::size_t rowsRead = length < pixelStart ? 0 : (length - pixelStart) / stride;
         const auto kept = [&](int y) {
           const auto stored = static_cast<std::size_t>(height > 0 ? 7 - y : y);
@@ -564,9 +573,29 @@ TEST_F(BmpFile, PathsThatHoldNoPictureLeaveTheSpriteUnchanged) {
     EXPECT_EQ(decoded.result, BmpResult::CannotOpen);
     EXPECT_EQ(decoded.sprite, before());
   }
+#if !defined(_WIN32)
+  // A device opens at once but holds no file to read.
+  const Decoded device = load("/dev/null");
+  EXPECT_EQ(device.result, BmpResult::CannotOpen);
+  EXPECT_EQ(device.sprite, before());
+#endif
   const Decoded empty = load(write({}));
   EXPECT_EQ(empty.result, BmpResult::NotBmp);
   EXPECT_EQ(empty.sprite, before());
+}
+
+TEST_F(BmpFile, LoadBmpSaysWhetherTheWholePictureWasRead) {
+  Bytes file = patternBmp(24, 8, -8);
+  Sprite sprite = before();
+  EXPECT_TRUE(loadBmp(write(file), sprite));
+  EXPECT_EQ(sprite, expectedSprite(24, 8, -8));
+
+  file.resize(headersSize + 3 * strideOf(8, 24));
+  sprite = before();
+  EXPECT_FALSE(loadBmp(write(file), sprite));
+  EXPECT_EQ(sprite, expectedSprite(24, 8, -8, [](int y) { return y < 3; }));
+
+  EXPECT_FALSE(loadBmp((dir / "Missing.bmp").string(), sprite));
 }
 
 TEST_F(BmpFile, UnreadableFileLeavesTheSpriteUnchanged) {

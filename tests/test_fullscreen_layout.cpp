@@ -51,6 +51,18 @@ TEST(PictureLayout, NoFrameWhereTheSurfaceLeavesNoRoom) {
   EXPECT_EQ(wide[3], (Rect{1040, 0, 1, 800}));
 }
 
+TEST(PictureLayout, ARoomOfOnePixelTakesTheFrame) {
+  // One pixel more than two pictures each way: the picture stays at the corner, and the frame
+  // fits below it and right of it only.
+  const PictureLayout layout = pictureLayout(801, 801);
+  EXPECT_EQ(layout, (PictureLayout{2, 0, 0, 400, 400}));
+  const std::array<Rect, 4> frame = frameAround(layout, 801, 801);
+  EXPECT_EQ(frame[0].h, 0);
+  EXPECT_EQ(frame[1], (Rect{0, 800, 801, 1}));
+  EXPECT_EQ(frame[2].w, 0);
+  EXPECT_EQ(frame[3], (Rect{800, 0, 1, 800}));
+}
+
 TEST(PictureLayout, AtLargeFactorsTheFrameGrowsButStaysThin) {
   const std::array<Rect, 4> frame = frameAround(pictureLayout(3840, 2160), 3840, 2160);
   EXPECT_EQ(frame[2], (Rect{918, 80, 2, 2000}));

@@ -39,8 +39,13 @@ TEST(TranslateKey, TurnsPressesIntoTheGamesKeys) {
       {SDLK_F2, SDL_SCANCODE_F2, KMOD_NONE, Key::Other},
       // Nothing at all: modifiers and lock keys alone, F10, and anything with Alt.
       {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, std::nullopt},
+      {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, KMOD_RSHIFT, std::nullopt},
+      {SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL, std::nullopt},
       {SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_RCTRL, std::nullopt},
       {SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT, std::nullopt},
+      {SDLK_LGUI, SDL_SCANCODE_LGUI, KMOD_LGUI, std::nullopt},
+      {SDLK_RGUI, SDL_SCANCODE_RGUI, KMOD_RGUI, std::nullopt},
+      {SDLK_MODE, SDL_SCANCODE_MODE, KMOD_MODE, std::nullopt},
       {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, KMOD_NONE, std::nullopt},
       {SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, KMOD_NONE, std::nullopt},
       {SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, std::nullopt},
@@ -52,6 +57,24 @@ TEST(TranslateKey, TurnsPressesIntoTheGamesKeys) {
   for (const Press& p : presses) {
     EXPECT_EQ(translateKey(p.sym, p.scancode, p.mod), p.queued)
         << SDL_GetKeyName(p.sym) << " with modifiers " << p.mod;
+  }
+}
+
+TEST(TranslateKey, EitherAltWithEitherEnterSwitchesFullScreen) {
+  struct Toggle {
+    SDL_Keycode sym;
+    Uint16 mod;
+    bool toggles;
+  };
+  const Toggle toggles[] = {
+      {SDLK_RETURN, KMOD_LALT, true},   {SDLK_RETURN, KMOD_RALT, true},
+      {SDLK_KP_ENTER, KMOD_LALT, true}, {SDLK_KP_ENTER, KMOD_RALT | KMOD_NUM, true},
+      {SDLK_RETURN, KMOD_NONE, false},  {SDLK_KP_ENTER, KMOD_LCTRL, false},
+      {SDLK_a, KMOD_LALT, false},       {SDLK_F4, KMOD_LALT, false},
+  };
+  for (const Toggle& t : toggles) {
+    EXPECT_EQ(isFullScreenToggle(t.sym, t.mod), t.toggles)
+        << SDL_GetKeyName(t.sym) << " with modifiers " << t.mod;
   }
 }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
 #include "board.h"
 #include "fixture.h"
 #include "screen_model.h"
@@ -35,6 +41,14 @@ TEST_F(ScreenTest, FillBoxPaintsBothCornersIncludedAndClips) {
   EXPECT_EQ(theScreen().pixel(8, 8), 0x123456u);
   EXPECT_EQ(theScreen().pixel(15, 15), 0x123456u);
   EXPECT_EQ(theScreen().pixel(16, 15), black);
+
+  // The corners may come in any order.
+  for (const auto& [x1, y1, x2, y2] : {std::array{15, 15, 8, 8}, std::array{15, 8, 8, 15}}) {
+    clearScreen();
+    fillBox(x1, y1, x2, y2, 0x123456);
+    EXPECT_EQ(countPixels(0x123456), 64) << x1 << "," << y1 << " to " << x2 << "," << y2;
+    EXPECT_EQ(theScreen().pixel(8, 8), 0x123456u);
+  }
 
   clearScreen();
   fillBox(396, 396, 403, 403, 0x654321);  // only the 4 x 4 on the screen
@@ -133,6 +147,16 @@ TEST_F(ScreenTest, RefreshUploadsOnlyTheRowsChangedSinceTheLastPass) {
   EXPECT_TRUE(theScreen().refreshPass(target));
   EXPECT_EQ(target.uploads, (std::vector<std::pair<int, int>>{{17, 1}, {100, 8}}));
   EXPECT_EQ(target.presents, 1);
+
+  target = {};
+  printAt(20, 3, "x");
+  theScreen().refreshPass(target);
+  EXPECT_EQ(target.uploads, (std::vector<std::pair<int, int>>{{152, 8}}));
+
+  target = {};
+  clearScreen();
+  theScreen().refreshPass(target);
+  EXPECT_EQ(target.uploads, (std::vector<std::pair<int, int>>{{0, 400}}));
 }
 
 TEST_F(ScreenTest, CaptionReachesTheWindowAtTheNextPass) {
@@ -190,6 +214,37 @@ TEST_F(LockTest, ABatchDrawnUnderTheLockShowsOnlyAfterTheUnlock) {
   sleepMs(10);
   EXPECT_EQ(presentedCell(platform, 16, 16), sprite);
   EXPECT_EQ(readKey(), Key::Up);
+}
+
+TEST_F(LockTest, TakingAHeldLockOrReleasingAFreeOneDoesNothing) {
+  openScreen(400, 400, 32, 1, false);
+  unlockScreen();
+  // On a thread of its own, so that a second lock that waits for the first fails the test
+  // instead of hanging it.
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  std::thread game([&done] {
+    lockScreen();
+    lockScreen();
+    unlockScreen();  // one release frees it, however often it was taken
+    done.set_value();
+  });
+  if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "a second lockScreen waited for the lock the game already held";
+    std::abort();  // the thread cannot be got back, and every later test would wait on the lock
+  }
+  game.join();
+  EXPECT_FALSE(theScreen().heldByGame());
+  EXPECT_NO_THROW(sleepMs(10));
+}
+
+TEST_F(LockTest, EndingTheProgramReleasesTheLock) {
+  openScreen(400, 400, 32, 1, false);
+  lockScreen();
+  EXPECT_THROW(endProgram(0), ProgramEnded);
+  // The window's last pass has to get the lock to finish.
+  EXPECT_FALSE(theScreen().heldByGame());
+  EXPECT_NO_THROW(sleepMs(10));
 }
 
 TEST_F(LockTest, PausingOrWaitingWhileHoldingTheLockFailsLoudly) {

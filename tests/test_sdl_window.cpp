@@ -5,8 +5,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "key_queue.h"
 #include "screen_model.h"
@@ -120,6 +123,59 @@ TEST_F(SdlWindowTest, DrawnRowsReachTheSurfaceAndUnchangedOnesAreNotUploaded) {
   EXPECT_EQ(surfacePixel(sdl, 100, 200), 0xffffffu);
 }
 
+TEST_F(SdlWindowTest, AltEnterSwitchesOncePerPressAndPairsCancelOut) {
+  struct Case {
+    const char* what;
+    int presses;
+    Uint8 repeat;
+    bool switches;
+  };
+  // A switch lays the surface out anew, which asks for another pass to show the picture again.
+  for (const Case c : {Case{"one press", 1, 0, true}, Case{"two presses in one pass", 2, 0, false},
+                       Case{"three presses in one pass", 3, 0, true},
+                       Case{"auto-repeat of a held Alt+Enter", 1, 1, false}}) {
+    theScreen().refreshPass(window);  // whatever the last case left to show
+    for (int i = 0; i < c.presses; ++i) {
+      pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, c.repeat);
+    }
+    theScreen().refreshPass(window);
+    EXPECT_EQ(window.needsAnotherPass(), c.switches) << c.what;
+    EXPECT_EQ(readKey(), Key::None) << c.what;
+  }
+}
+
+TEST_F(SdlWindowTest, ASurfaceSmallerThanThePictureGetsItsTopLeftPart) {
+  SDL_SetWindowSize(sdl, 300, 200);
+  theScreen().refreshPass(window);  // lays the new surface out
+  {
+    const std::lock_guard lock(theScreen().mutex());
+    theScreen().fillBox(0, 0, 399, 399, 0x2040a0);
+  }
+  theScreen().refreshPass(window);
+  SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+  ASSERT_EQ(surface->w, 300);
+  ASSERT_EQ(surface->h, 200);
+  EXPECT_EQ(surfacePixel(sdl, 0, 0), 0x2040a0u);
+  EXPECT_EQ(surfacePixel(sdl, 299, 199), 0x2040a0u);
+}
+
+// Polls the window's surface under the screen lock, which every write to it is done under.
+bool showsWithin(std::chrono::milliseconds deadline, int x, int y, Uint32 color) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    {
+      const std::lock_guard lock(theScreen().mutex());
+      if (surfacePixel(openSdlWindow(), x, y) == color) {
+        return true;
+      }
+    }
+    if (std::chrono::steady_clock::now() > end) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // The whole platform, with its window thread: keys pushed from another thread wake the game,
 // and a drawing wakes the window, which shows it.
 TEST(SdlPlatform, RunsTheWindowOnAThreadOfItsOwn) {
@@ -136,6 +192,59 @@ TEST(SdlPlatform, RunsTheWindowOnAThreadOfItsOwn) {
   EXPECT_EQ(waitForKey(), Key::Escape);
   platform.closeWindow();
   EXPECT_EQ(openSdlWindow(), nullptr);
+}
+
+// Between passes the window thread sleeps for up to a second, so anything that fails to wake it
+// shows that late. Each step starts just after a pass.
+TEST(SdlPlatform, DrawingsAndANewSurfaceShowWithoutWaitingForTheIdleTimeout) {
+  constexpr auto prompt = std::chrono::milliseconds(600);
+  resetScreenAndKeys();
+  SdlPlatform platform("/opt/games/snake");
+  installPlatform(platform);
+  openScreen(400, 400, 32, 1, false);
+  pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
+  EXPECT_EQ(waitForKey(), Key::Down);
+  for (const Color color : {0x00ff00u, 0x0000ffu}) {
+    fillBox(0, 0, 7, 7, color);
+    EXPECT_TRUE(showsWithin(prompt, 0, 0, color)) << std::hex << color;
+  }
+  // A size change lays out a new, black surface in the pass that sees it; the picture follows.
+  {
+    const std::lock_guard lock(theScreen().mutex());
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    resized.window.data1 = screenWidth;
+    resized.window.data2 = screenHeight;
+    SDL_PushEvent(&resized);
+    pushKey(SDLK_UP, SDL_SCANCODE_UP);
+  }
+  EXPECT_EQ(waitForKey(), Key::Up);
+  EXPECT_TRUE(showsWithin(prompt, 0, 0, 0x0000ffu));
+  platform.closeWindow();
+}
+
+TEST(SdlPlatform, KnowsItsDirectoryAndNameWithoutSeparatorOrExtension) {
+  SdlPlatform platform("/opt/games/snake.bin");
+  EXPECT_EQ(platform.programName(), "snake");
+  const std::optional<std::string> directory = platform.executableDirectory();
+  ASSERT_TRUE(directory.has_value());
+  ASSERT_FALSE(directory->empty());
+  EXPECT_NE(directory->back(), '/');
+  EXPECT_NE(directory->back(), '\\');
+  EXPECT_TRUE(std::filesystem::is_directory(*directory)) << *directory;
+}
+
+TEST(SdlPlatform, WaitingForAKeyBlocksInsteadOfSpinning) {
+  resetScreenAndKeys();
+  SdlPlatform platform("/opt/games/snake");
+  const auto start = std::chrono::steady_clock::now();
+  platform.waitForKeyQueued();  // no key comes: the wait runs to its bound
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  queueKey(Key::Up);
+  const auto queued = std::chrono::steady_clock::now();
+  platform.waitForKeyQueued();
+  EXPECT_LT(std::chrono::steady_clock::now() - queued, std::chrono::milliseconds(500));
 }
 
 }  // namespace

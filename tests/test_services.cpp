@@ -67,9 +67,11 @@ TEST_F(ServicesTest, SleepPausesExactlyAndKeysDoNotCutItShort) {
   sleepMs(120);
   EXPECT_EQ(platform.nowMs(), 120);
   EXPECT_EQ(readKey(), Key::Close);
+  sleepMs(1);
+  EXPECT_EQ(platform.nowMs(), 121);
   sleepMs(0);
   sleepMs(-30);
-  EXPECT_EQ(platform.nowMs(), 120);
+  EXPECT_EQ(platform.nowMs(), 121);
 }
 
 TEST(Random, Random01IsTheStandardGeneratorOverTwoToThe32) {
@@ -92,6 +94,9 @@ TEST(Random, ReseedKeepsOnlyTheWholeSeconds) {
   EXPECT_EQ(firstThree(1234.01), firstThree(1234.99));
   EXPECT_NE(firstThree(1234.99), firstThree(1235.0));
   EXPECT_EQ(firstThree(4294967296.0 + 7), firstThree(7));  // modulo 2^32
+  // Truncated towards zero, then taken modulo 2^32: -1.5 is -1, which is 2^32 - 1.
+  EXPECT_EQ(firstThree(-1.5), firstThree(4294967295.0));
+  EXPECT_EQ(firstThree(-0.5), firstThree(0));
   std::mt19937 reference(1234);
   reseed(1234.5);
   EXPECT_EQ(random01(), static_cast<double>(reference()) / 4294967296.0);
@@ -125,16 +130,22 @@ TEST_F(ServicesTest, OpenScreenShowsABlackScreenCaptionedWithTheProgramName) {
 }
 
 TEST_F(ServicesTest, AWindowThatCannotOpenEndsTheProgramWithStatusOne) {
-  platform.failOpen("no display");
-  int status = -1;
-  try {
-    openScreen(400, 400, 32, 1, false);
-  } catch (const ProgramEnded& ended) {
-    status = ended.status;
+  // A program that cannot tell its own name still says who speaks.
+  for (const char* path : {"/usr/games/snake", ""}) {
+    restartAt(1000);
+    platform.setExecutablePath(path);
+    platform.failOpen("no display");
+    int status = -1;
+    try {
+      openScreen(400, 400, 32, 1, false);
+    } catch (const ProgramEnded& ended) {
+      status = ended.status;
+    }
+    EXPECT_EQ(status, 1) << path;
+    EXPECT_EQ(platform.reportedErrors(),
+              std::vector<std::string>{"snake: cannot open the window: no display"})
+        << path;
   }
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(platform.reportedErrors(),
-            std::vector<std::string>{"snake: cannot open the window: no display"});
 }
 
 }  // namespace

@@ -115,6 +115,22 @@ class MenuWindowTest(case.XProgramCase):
         snake.wait_for_caption("snake")
         self.wait_for_menu_on_black(snake)
 
+    def test_a_window_laid_over_it_and_taken_away_leaves_the_menu_whole(self):
+        # The menu changes no pixel while it waits, so only the uncovered window's own redraw
+        # can bring it back: X keeps whatever covered it there.
+        snake = self.start()
+        self.wait_for_menu_on_black(snake)
+        x, y, width, height = snake.geometry()
+        screen = snake.d.screen()
+        cover = self.server.root.create_window(x, y, width, height, 0, screen.root_depth,
+                                               background_pixel=screen.white_pixel,
+                                               override_redirect=True)
+        cover.map()
+        snake.d.sync()
+        cover.destroy()
+        snake.d.sync()
+        self.wait_for_menu_on_black(snake)
+
 
 class ManagedWindowTest(case.XProgramCase):
     WINDOW_MANAGER = True
