@@ -96,7 +96,7 @@ TEST_F(GameTest, StartGameDrawsTheHeadAndTheFoodOnAClearedBoard) {
   EXPECT_EQ(state.slot(1), startPosition);
   EXPECT_EQ(state.slot(2), (Position{0, 0}));
   for (const Position& bonus : {state.bonus1, state.bonus2, state.bonus3}) {
-    EXPECT_EQ(bonus, (Position{absentX, absentX}));
+    EXPECT_EQ(bonus, (Position{absentX, absentY}));
   }
   EXPECT_EQ(theScreen().caption(), "0 Punkte    Laenge = 1");
   EXPECT_EQ(state.sprites.head, sprites.head);
@@ -453,6 +453,21 @@ TEST_F(GameTest, TheSnakeStopsGrowingWhereTheBodySlotsEnd) {
   EXPECT_EQ(theScreen().caption().substr(theScreen().caption().find('=')), "= 9998");
 }
 
+TEST_F(GameTest, AtTheLongestSnakeTheMealStillPlacesTheFoodOffTheTail) {
+  // Once the snake no longer grows, its tail lies in the last slot the meal compares. This
+  // second's meal places the food on the tail's cell first.
+  restartAt(4357);
+  GameState state = quietGame();
+  state.length = bodySlots - 1;
+  const Position tail{296, 304};
+  state.setSlot(bodySlots, tail);
+  drawImage(tail.x, tail.y, sprites.head, DrawMode::Copy);
+  eatingTick(state);
+  ASSERT_EQ(state.length, bodySlots - 1);
+  EXPECT_NE(state.food, tail);
+  EXPECT_EQ(cell(tail), '.');
+}
+
 // ---- Bonuses ----
 
 TEST_F(GameTest, BonusThreeSlowsTheGameDownByFiveMilliseconds) {
@@ -462,7 +477,7 @@ TEST_F(GameTest, BonusThreeSlowsTheGameDownByFiveMilliseconds) {
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
   EXPECT_EQ(state.tickDelay, 125);
   EXPECT_EQ(platform.nowMs() - before, 125);
-  EXPECT_EQ(state.bonus3, (Position{absentX, absentX}));
+  EXPECT_EQ(state.bonus3, (Position{absentX, absentY}));
   EXPECT_EQ(state.score, 0);
 }
 
@@ -478,8 +493,8 @@ TEST_F(GameTest, BonusesOneAndTwoPayWithinTheirBounds) {
     EXPECT_EQ(state.tickDelay, 118);
     EXPECT_GE(state.score, 1000 + 100 * 10) << seed;
     EXPECT_LE(state.score, 1000 + 300 * 10 + 5 * 10) << seed;
-    EXPECT_EQ(state.bonus1, (Position{absentX, absentX}));
-    EXPECT_EQ(state.bonus2, (Position{absentX, absentX}));
+    EXPECT_EQ(state.bonus1, (Position{absentX, absentY}));
+    EXPECT_EQ(state.bonus2, (Position{absentX, absentY}));
     EXPECT_EQ(theScreen().caption(), decimalText(state.score) + " Punkte    Laenge = 10");
   }
 }
