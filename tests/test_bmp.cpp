@@ -253,7 +253,9 @@ INSTANTIATE_TEST_SUITE_P(DepthsAndShapes, BmpKinds,
                          testing::Combine(testing::ValuesIn(allDepths),
                                           testing::Values(Shape{8, 8}, Shape{8, -8}, Shape{3, 2},
                                                           Shape{5, -3}, Shape{5, 8}, Shape{3, -8},
-                                                          Shape{10, 12}, Shape{10, -12})),
+                                                          Shape{10, 12}, Shape{10, -12},
+                                                          // Rows of more than one 32-bit word.
+                                                          Shape{33, 8}, Shape{100, -9})),
                          shapeName);
 
 // Written out by hand, so that the writer above cannot share a mistake with the decoder.

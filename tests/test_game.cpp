@@ -318,6 +318,12 @@ TEST_F(GameTest, ItemsPlacedOnTheSnakeAtTheMealArePlacedAnew) {
   GameState state = quietGame();
   const std::vector<Position> snake = cellsThrough({{296, 216}, {296, 304}});
   placeSnake(state, snake, Direction::Up);
+  // Pictures right of and below the tail, to see that the food's black square covers one cell.
+  const Position besideTail{304, 304};
+  const Position belowTail{296, 312};
+  for (const Position& p : {besideTail, belowTail}) {
+    drawImage(p.x, p.y, sprites.head, DrawMode::Copy);
+  }
   eatingTick(state);
   EXPECT_EQ(state.bonus1, (Position{72, 120}));
   EXPECT_EQ(state.bonus2, (Position{104, 200}));
@@ -326,6 +332,8 @@ TEST_F(GameTest, ItemsPlacedOnTheSnakeAtTheMealArePlacedAnew) {
   // The food's first cell is painted black though the tail still lies there; a bonus placed
   // anew paints nothing.
   EXPECT_EQ(cell(snake.back()), '.');
+  EXPECT_EQ(cell(besideTail), 'H');
+  EXPECT_EQ(cell(belowTail), 'H');
   EXPECT_EQ(cell(snake.front()), 'H');
 }
 

@@ -121,6 +121,10 @@ TEST_F(ReliabilityTest, AnUnknownExecutableDirectoryMeansNoSpriteFiles) {
   // Not even a look into the root directory, where the names would have led.
   EXPECT_EQ(platform.pathsRead(), std::vector<std::string>{});
   EXPECT_EQ(exeDirectory(), "");
+  // And a caller that asks is told that nothing was read.
+  Sprite sprite = magenta;
+  EXPECT_FALSE(loadBmp("/Schlange.bmp", sprite));
+  EXPECT_EQ(sprite, magenta);
 }
 
 // FIFOs, leases and fork are POSIX's; the cases below have no Windows counterpart here.

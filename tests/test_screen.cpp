@@ -53,8 +53,13 @@ TEST_F(ScreenTest, FillBoxPaintsBothCornersIncludedAndClips) {
   clearScreen();
   fillBox(396, 396, 403, 403, 0x654321);  // only the 4 x 4 on the screen
   EXPECT_EQ(countPixels(0x654321), 16);
-  fillBox(-8, -8, -1, -1, 0x111111);  // wholly off the screen
-  EXPECT_EQ(countPixels(0x111111), 0);
+  // Wholly off the screen, also beside or below it where the other corners' span is on it.
+  for (const auto& [x1, y1, x2, y2] :
+       {std::array{-8, -8, -1, -1}, std::array{400, 8, 407, 15}, std::array{408, 8, 415, 15},
+        std::array{8, 400, 15, 407}, std::array{-8, 8, -1, 15}, std::array{-16, 8, -9, 15}}) {
+    fillBox(x1, y1, x2, y2, 0x111111);
+    EXPECT_EQ(countPixels(0x111111), 0) << x1 << "," << y1 << " to " << x2 << "," << y2;
+  }
 }
 
 TEST_F(ScreenTest, DrawImageClipsAtTheEdges) {
@@ -62,8 +67,9 @@ TEST_F(ScreenTest, DrawImageClipsAtTheEdges) {
     int x, y, visiblePixels;
   };
   const Sprite sprite = createImage(8, 8, 0xABCDEF);
-  for (const Case c : {Case{396, 0, 32}, Case{-8, 0, 0}, Case{-4, -4, 16}, Case{392, 396, 32},
-                       Case{400, 0, 0}, Case{100, 100, 64}}) {
+  for (const Case c :
+       {Case{396, 0, 32}, Case{-8, 0, 0}, Case{-4, -4, 16}, Case{392, 396, 32}, Case{400, 0, 0},
+        Case{100, 100, 64}, Case{0, 399, 8}, Case{-7, 0, 8}, Case{399, 399, 1}}) {
     clearScreen();
     drawImage(c.x, c.y, sprite, DrawMode::Copy);
     EXPECT_EQ(countPixels(0xABCDEF), c.visiblePixels) << "at " << c.x << "," << c.y;
@@ -106,6 +112,14 @@ TEST_F(ScreenTest, TextPastTheLastColumnOrRowIsDropped) {
   EXPECT_EQ(textCursor().row, 1);
   printAt(1, -1, "xyz");
   EXPECT_EQ(textAt(1, 1, 1), "z");
+
+  // Of a text that starts left of the first column, nothing lands anywhere but its own cells.
+  clearScreen();
+  printAt(2, 1, "z");
+  const int whiteOfZ = countPixels(0xFFFFFFu);
+  clearScreen();
+  printAt(2, -1, "xyz");
+  EXPECT_EQ(countPixels(0xFFFFFFu), whiteOfZ);
 }
 
 TEST_F(ScreenTest, CaptionKeepsTheFirst127Characters) {
@@ -214,6 +228,26 @@ TEST_F(LockTest, ABatchDrawnUnderTheLockShowsOnlyAfterTheUnlock) {
   sleepMs(10);
   EXPECT_EQ(presentedCell(platform, 16, 16), sprite);
   EXPECT_EQ(readKey(), Key::Up);
+}
+
+TEST_F(LockTest, TheWindowThreadCannotTakeTheLockWhileTheGameHoldsIt) {
+  openScreen(400, 400, 32, 1, false);
+  // The window's passes take the lock on a thread of their own.
+  const auto windowGetsTheLock = [] {
+    bool got = false;
+    std::thread window([&got] {
+      got = theScreen().mutex().try_lock();
+      if (got) {
+        theScreen().mutex().unlock();
+      }
+    });
+    window.join();
+    return got;
+  };
+  lockScreen();
+  EXPECT_FALSE(windowGetsTheLock());
+  unlockScreen();
+  EXPECT_TRUE(windowGetsTheLock());
 }
 
 TEST_F(LockTest, TakingAHeldLockOrReleasingAFreeOneDoesNothing) {

@@ -124,7 +124,7 @@ TEST_F(ServicesTest, ExeDirectoryIsThePathBeforeTheLastSeparator) {
 TEST_F(ServicesTest, OpenScreenShowsABlackScreenCaptionedWithTheProgramName) {
   fillBox(0, 0, 399, 399, 0x445566);
   platform.setExecutablePath("/usr/lib/games/snake.bin");
-  openScreen(400, 400, 32, 1, false);
+  EXPECT_TRUE(openScreen(400, 400, 32, 1, false));
   EXPECT_TRUE(screenIsBlack());
   EXPECT_EQ(platform.windowCaption(), "snake");
 }
