@@ -27,14 +27,22 @@ TEST(PictureLayout, ScalesByTheLargestWholeFactorAndCentres) {
 }
 
 TEST(PictureLayout, TheFrameHugsThePictureFromOutside) {
-  // 1920 x 1080 at factor 2: the picture covers x 560..1359 and y 140..939; the frame is one
-  // pixel wide around it.
-  const PictureLayout layout = pictureLayout(1920, 1080);
-  const std::array<Rect, 4> frame = frameAround(layout, 1920, 1080);
-  EXPECT_EQ(frame[0], (Rect{559, 139, 802, 1}));   // above, over both corners
-  EXPECT_EQ(frame[1], (Rect{559, 940, 802, 1}));   // below
-  EXPECT_EQ(frame[2], (Rect{559, 140, 1, 800}));   // left
-  EXPECT_EQ(frame[3], (Rect{1360, 140, 1, 800}));  // right
+  struct Case {
+    int width, height;
+    std::array<Rect, 4> frame;  // above and below over both corners, then left and right
+  };
+  const Case cases[] = {
+      // Factor 2: the picture covers x 560..1359 and y 140..939; the frame is one pixel wide.
+      {1920,
+       1080,
+       {Rect{559, 139, 802, 1}, {559, 940, 802, 1}, {559, 140, 1, 800}, {1360, 140, 1, 800}}},
+      // Factor 1, where half a scaled pixel rounds down to nothing: still one pixel.
+      {640, 480, {Rect{119, 39, 402, 1}, {119, 440, 402, 1}, {119, 40, 1, 400}, {520, 40, 1, 400}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frameAround(pictureLayout(c.width, c.height), c.width, c.height), c.frame)
+        << c.width << " x " << c.height;
+  }
 }
 
 TEST(PictureLayout, NoFrameWhereTheSurfaceLeavesNoRoom) {

@@ -245,6 +245,25 @@ TEST_F(WaitingSpriteTest, APictureUnderAnotherProcesssWriteLease) {
   expectOnlyTheHeadMagenta();
 }
 
+// Every game reads the five files anew: a descriptor left open by each read, or by a refused
+// one, would use up the process's descriptors after a few hundred games.
+TEST_F(WaitingSpriteTest, ReadingTheSpritesLeavesNoDescriptorOpen) {
+  replaceHeadWithFifo();
+  std::filesystem::remove(dir / "Futter.bmp");
+  std::filesystem::create_directory(dir / "Futter.bmp");
+  // The system hands out the lowest free number, so it stays the same while nothing is kept.
+  const auto lowestFreeDescriptor = [] {
+    const int fd = open("/dev/null", O_RDONLY);
+    close(fd);
+    return fd;
+  };
+  const int before = lowestFreeDescriptor();
+  for (int game = 0; game < 3; ++game) {
+    startGame();
+  }
+  EXPECT_EQ(lowestFreeDescriptor(), before);
+}
+
 #endif
 
 }  // namespace
