@@ -8,6 +8,7 @@ Usage: reliability_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [
 
 import os
 import pathlib
+import re
 import secrets
 import socket
 import struct
@@ -144,7 +145,12 @@ class OneLineTest(unittest.TestCase):
         for name, env in (("wrong cookie", self.env(XAUTHORITY=str(self.wrong_cookie))),
                           ("no cookie", self.env(XAUTHORITY=None, HOME=str(empty_home)))):
             with self.subTest(name):
-                self.assert_one_line(env, "refused", f'"{self.server.name}"')
+                line = self.assert_one_line(env, "refused", f'"{self.server.name}"')
+                # The server's own reason, quoted whole and without the X library's line end.
+                reason = re.search(r'refused the connection \("(.*)"\)', line)
+                self.assertIsNotNone(reason, line)
+                self.assertRegex(reason.group(1), r"^\w.* \w")  # words of its own
+                self.assertFalse(reason.group(1).endswith(("\\n", " ")), line)
 
     def test_the_window_opens_with_the_right_cookie_and_nothing_is_printed(self):
         # A Wayland display named without its runtime directory cannot be reached; the library
