@@ -121,6 +121,17 @@ TEST_F(SdlWindowTest, DrawnRowsReachTheSurfaceAndUnchangedOnesAreNotUploaded) {
   EXPECT_EQ(surfacePixel(sdl, 100, 200), 0xffffffu);
   EXPECT_FALSE(theScreen().refreshPass(window));
   EXPECT_EQ(surfacePixel(sdl, 100, 200), 0xffffffu);
+
+  // A change of a single row, alone and as the last row of the picture.
+  for (const int row : {50, 399}) {
+    {
+      const std::lock_guard lock(theScreen().mutex());
+      theScreen().fillBox(0, row, 399, row, 0x345678);
+    }
+    EXPECT_TRUE(theScreen().refreshPass(window)) << row;
+    EXPECT_EQ(surfacePixel(sdl, 0, row), 0x345678u) << row;
+    EXPECT_EQ(surfacePixel(sdl, 399, row), 0x345678u) << row;
+  }
 }
 
 TEST_F(SdlWindowTest, AltEnterSwitchesOncePerPressAndPairsCancelOut) {
