@@ -173,8 +173,8 @@ class Page(unittest.TestCase):
         ActionChains(self.browser).send_keys(*keys).perform()
 
     def title(self):
-        # The page keeps the caption's run of spaces with no-break spaces.
-        return self.browser.title.replace("\u00a0", " ")
+        # The title element's own text: document.title would fold the caption's run of spaces.
+        return self.browser.execute_script("return document.querySelector('title').textContent")
 
     def shows_menu(self, picture):
         """Every cell of the two lines holds its character, whatever stands around them: white

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "browser.h"
@@ -160,14 +159,9 @@ class WebPlatform final : public Platform, private RefreshTarget {
 
   void present() override { SDL_UpdateWindowSurface(window_); }
 
-  // A page's title shows a run of spaces as one; the caption's gap between its two numbers is
-  // kept with no-break spaces.
+  // The page's title is the caption as it stands; the browser shows its run of spaces as one.
   void applyCaption(const std::string& caption) override {
-    std::string title;
-    for (const char c : caption) {
-      title += c == ' ' ? std::string_view("\u00A0") : std::string_view(&c, 1);
-    }
-    SDL_SetWindowTitle(window_, title.c_str());
+    SDL_SetWindowTitle(window_, caption.c_str());
   }
 
   void handleEvents() override {
