@@ -1,6 +1,11 @@
-// Where the picture and its frame sit on surfaces of several sizes.
+// Where the picture and its frame sit on surfaces of several sizes, and a row scaled up for
+// surfaces of every depth.
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
 
 #include "fullscreen_layout.h"
 
@@ -74,6 +79,39 @@ TEST(PictureLayout, ARoomOfOnePixelTakesTheFrame) {
 TEST(PictureLayout, AtLargeFactorsTheFrameGrowsButStaysThin) {
   const std::array<Rect, 4> frame = frameAround(pictureLayout(3840, 2160), 3840, 2160);
   EXPECT_EQ(frame[2], (Rect{918, 80, 2, 2000}));
+}
+
+TEST(WidenRow, RepeatsEachPixelFactorTimesAtEveryDepth) {
+  constexpr int count = 3;
+  for (const int bytesPerPixel : {1, 2, 3, 4}) {
+    for (const int factor : {1, 2, 3}) {
+      // Storage of 32-bit words, so that 4-byte pixels are aligned as on a surface; one spare
+      // word at the end must stay untouched.
+      const auto size = static_cast<std::size_t>(bytesPerPixel);
+      const std::size_t rowBytes = count * size * static_cast<std::size_t>(factor);
+      std::array<std::uint32_t, count> sourceWords{};
+      std::array<std::uint32_t, count * 3 + 1> targetWords{};
+      targetWords.fill(0xEEEEEEEEu);
+      auto* source = reinterpret_cast<std::uint8_t*>(sourceWords.data());
+      auto* target = reinterpret_cast<std::uint8_t*>(targetWords.data());
+      std::uint8_t next = 0x10;
+      for (std::uint8_t* byte = source; byte < source + count * size; ++byte) {
+        *byte = next++;
+      }
+      widenRow(source, count, bytesPerPixel, factor, target);
+      std::vector<std::uint8_t> wanted;
+      for (int x = 0; x < count; ++x) {
+        for (int i = 0; i < factor; ++i) {
+          for (std::size_t b = 0; b < size; ++b) {
+            wanted.push_back(source[static_cast<std::size_t>(x) * size + b]);
+          }
+        }
+      }
+      EXPECT_EQ(std::vector<std::uint8_t>(target, target + rowBytes), wanted)
+          << bytesPerPixel << " bytes, factor " << factor;
+      EXPECT_EQ(target[rowBytes], 0xEE) << bytesPerPixel << " bytes, factor " << factor;
+    }
+  }
 }
 
 }  // namespace

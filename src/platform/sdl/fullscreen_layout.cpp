@@ -1,6 +1,7 @@
 #include "fullscreen_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 PictureLayout pictureLayout(int surfaceWidth, int surfaceHeight) {
   PictureLayout layout;
@@ -28,4 +29,23 @@ std::array<Rect, 4> frameAround(const PictureLayout& layout, int surfaceWidth, i
           Rect{outerLeft, layout.top + height, outerWidth, below},
           Rect{outerLeft, layout.top, before, height},
           Rect{layout.left + width, layout.top, after, height}};
+}
+
+void widenRow(const std::uint8_t* source, int count, int bytesPerPixel, int factor,
+              std::uint8_t* target) {
+  if (bytesPerPixel == 4) {
+    // The common case, a pixel at a time; the rows of a surface are aligned for it.
+    const auto* from = reinterpret_cast<const std::uint32_t*>(source);
+    auto* to = reinterpret_cast<std::uint32_t*>(target);
+    for (int x = 0; x < count; ++x) {
+      to = std::fill_n(to, factor, from[x]);
+    }
+    return;
+  }
+  const auto size = static_cast<std::size_t>(bytesPerPixel);
+  for (int x = 0; x < count; ++x, source += size) {
+    for (int i = 0; i < factor; ++i, target += size) {
+      std::memcpy(target, source, size);
+    }
+  }
 }

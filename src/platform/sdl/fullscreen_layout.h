@@ -1,7 +1,9 @@
 #pragma once
-// Where the 400 x 400 picture sits on a window's surface; pure arithmetic, tested as a table.
+// Where the 400 x 400 picture sits on a window's surface, and how a row of it is scaled up; pure
+// arithmetic, tested as tables.
 
 #include <array>
+#include <cstdint>
 
 #include "services.h"
 
@@ -31,6 +33,11 @@ PictureLayout pictureLayout(int surfaceWidth, int surfaceHeight);
 // bands above, below, left and right of the picture, each empty (w or h 0) where the surface
 // leaves no room. It never covers the picture.
 std::array<Rect, 4> frameAround(const PictureLayout& layout, int surfaceWidth, int surfaceHeight);
+
+// Writes each of count pixels of bytesPerPixel bytes factor times side by side, for a surface of
+// any depth. Rows of 4-byte pixels must be aligned for 32-bit access, as a surface's are.
+void widenRow(const std::uint8_t* source, int count, int bytesPerPixel, int factor,
+              std::uint8_t* target);
 
 // The frame's colour: dim, so that it marks the walls without drawing the eye.
 constexpr Color frameColor = 0x404040u;

@@ -27,24 +27,6 @@ bool userAskedForDriver(std::string_view driver) {
   return asked != nullptr && driver == asked;
 }
 
-// Writes each of count pixels of bytesPerPixel bytes factor times side by side.
-void widenRow(const Uint8* source, int count, int bytesPerPixel, int factor, Uint8* target) {
-  if (bytesPerPixel == 4) {
-    const auto* from = reinterpret_cast<const Uint32*>(source);
-    auto* to = reinterpret_cast<Uint32*>(target);
-    for (int x = 0; x < count; ++x) {
-      to = std::fill_n(to, factor, from[x]);
-    }
-    return;
-  }
-  const auto size = static_cast<std::size_t>(bytesPerPixel);
-  for (int x = 0; x < count; ++x, source += size) {
-    for (int i = 0; i < factor; ++i, target += size) {
-      std::memcpy(target, source, size);
-    }
-  }
-}
-
 SDL_Rect displayBounds(SDL_Window* window) {
   SDL_Rect bounds{0, 0, screenWidth, screenHeight};
   SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds);
