@@ -10,6 +10,7 @@ On X, full screen is the window manager's job, so these run with one, as desktop
 import array
 
 from xharness import case
+from xharness.pictures import as_on_16_bits
 from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, SIZE, cell_at, grid_of_lit_cells,
                              menu_problems)
 from xharness.xserver import wait_until
@@ -32,7 +33,7 @@ def layout(screen_w, screen_h):
     return factor, (screen_w - SIZE * factor) // 2, (screen_h - SIZE * factor) // 2
 
 
-def scaled_screen(picture, screen_w, screen_h):
+def scaled_screen(picture, screen_w, screen_h, frame=FRAME):
     """The whole screen the 400 x 400 picture should make: scaled, centred on black, in a thin
     dim frame (half a scaled pixel, at least one) where the screen leaves room for it."""
     factor, left, top = layout(screen_w, screen_h)
@@ -44,7 +45,7 @@ def scaled_screen(picture, screen_w, screen_h):
     frame_bottom = min(screen_h, top + side + thickness)
     for y in range(frame_top, frame_bottom):
         screen[y * screen_w + frame_left:y * screen_w + frame_right] = array.array(
-            "I", [FRAME] * (frame_right - frame_left))
+            "I", [frame] * (frame_right - frame_left))
     for y in range(SIZE):
         line = array.array("I")
         for pixel in picture[y * SIZE:(y + 1) * SIZE]:
@@ -93,7 +94,8 @@ class FullScreenCase(case.XProgramCase):
 
     def wait_for_scaled(self, snake, picture):
         """Waits until the full screen shows the picture, scaled and centred on black."""
-        wanted = scaled_screen(picture, *self.SCREEN)
+        frame = as_on_16_bits(FRAME) if self.DEPTH == 16 else FRAME
+        wanted = scaled_screen(picture, *self.SCREEN, frame)
 
         def check():
             seen = snake.image_words(0, 0, *self.SCREEN)
@@ -105,6 +107,17 @@ class FullScreenCase(case.XProgramCase):
         snake.wait_for_picture(lambda pixels: [] if pixels == picture else
                                [first_difference(pixels, picture, SIZE)],
                                "the picture from before full screen")
+
+    def to_full_screen_and_back(self, snake, picture, there, back):
+        """Alt+Enter typed as there, the picture scaled; typed as back, the picture as before."""
+        snake.type(there)
+        self.wait_for_full_screen(snake)
+        # Nothing on the screen changes meanwhile: only showing the whole picture anew on the new
+        # surface can put it there.
+        self.wait_for_scaled(snake, picture)
+        snake.type(back)
+        self.wait_for_window(snake)
+        self.wait_for_same_picture(snake, picture)
 
     def full_screen_picture(self, snake):
         """The 400 x 400 picture behind the full screen: one pixel of each block."""
@@ -125,14 +138,7 @@ class MenuInFullScreen:
         picture = self.wait_for_menu_on_black(snake)
         for there, back in (("Return", "KP_Enter"), ("KP_Enter", "Return")):
             with self.subTest(there=there, back=back):
-                snake.type(("Alt_L", there))
-                self.wait_for_full_screen(snake)
-                # Nothing on the screen changes meanwhile: only showing the whole picture anew
-                # on the new surface can put it there.
-                self.wait_for_scaled(snake, picture)
-                snake.type(("Alt_R", back))
-                self.wait_for_window(snake)
-                self.wait_for_same_picture(snake, picture)
+                self.to_full_screen_and_back(snake, picture, ("Alt_L", there), ("Alt_R", back))
         snake.press("Escape")
         self.assert_exits(snake, 0)
 
@@ -143,6 +149,7 @@ class FactorOneTest(MenuInFullScreen, FullScreenCase):
 
 class FactorTwoTest(MenuInFullScreen, FullScreenCase):
     SCREEN = (1920, 1080)
+
 
     def test_alt_enter_in_a_game_queues_no_key(self):
         # An Enter in the queue would pause the game within one tick, and a pause lasts until the
@@ -256,6 +263,23 @@ class WithoutManagerTest(FullScreenCase):
         snake.press("F1")
         snake.wait_for_caption(GAME_CAPTION)
         self.wait_for_shown(snake, self.game_start_problems, "the first picture of a game")
+        snake.close_button()
+        self.assert_exits(snake, 0)
+
+
+
+class SixteenBitDisplayTest(FullScreenCase):
+    """A display of 16 bits a pixel, as some remote and small ones have: the surface is of
+    another format than the game's pixels, which are converted on their way to it."""
+
+    SCREEN = (1920, 1080)
+    DEPTH = 16
+
+    def test_a_game_shows_in_the_displays_colours_in_the_window_and_in_full_screen(self):
+        snake = self.start()
+        # The head and the food in the display's own colours, at their cells.
+        picture = self.start_game(snake)
+        self.to_full_screen_and_back(snake, picture, ("Alt_L", "Return"), ("Alt_L", "Return"))
         snake.close_button()
         self.assert_exits(snake, 0)
 

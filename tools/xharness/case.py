@@ -14,7 +14,7 @@ import sys
 import unittest
 from dataclasses import dataclass
 
-from .pictures import read_sprite
+from .pictures import as_on_16_bits, read_sprite
 from .screen import GAME_CAPTION, Snake, game_start_problems, menu_cells, menu_problems
 from .xserver import SCREEN, TIMEOUT, XServer, require_x_tools
 
@@ -46,23 +46,28 @@ TARGET = Target()
 
 
 class XProgramCase(unittest.TestCase):
-    """Tests of the program on one X server for the class: SCREEN sized, with a window manager
-    when WINDOW_MANAGER says so."""
+    """Tests of the program on one X server for the class: SCREEN sized, DEPTH bits a pixel, with
+    a window manager when WINDOW_MANAGER says so."""
 
     SCREEN = SCREEN
+    DEPTH = 24
     WINDOW_MANAGER = False
 
     @classmethod
     def setUpClass(cls):
         require_x_tools(cls.WINDOW_MANAGER)
         cls.target = TARGET
-        cls.server = XServer(cls.SCREEN, cls.WINDOW_MANAGER)
+        cls.server = XServer(cls.SCREEN, cls.WINDOW_MANAGER, depth=cls.DEPTH)
         # Runs even when the rest of the set-up fails, unlike tearDownClass.
         cls.addClassCleanup(cls.server.close)
         # Cleanups run last first: the session ends while its server is still there.
         cls.addClassCleanup(cls.target.end_session)
         cls.head = read_sprite(os.path.join(cls.target.assets, "Schlange.bmp"))
         cls.food = read_sprite(os.path.join(cls.target.assets, "Futter.bmp"))
+        if cls.DEPTH == 16:
+            # As the display shows them.
+            cls.head = tuple(as_on_16_bits(pixel) for pixel in cls.head)
+            cls.food = tuple(as_on_16_bits(pixel) for pixel in cls.food)
         # A sprite with no lit pixel could not be told from the board it lies on.
         for name, sprite in (("head", cls.head), ("food", cls.food)):
             if not any(sprite):

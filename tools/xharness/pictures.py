@@ -7,6 +7,18 @@ import zlib
 MAGENTA = 0xFF00FF
 
 
+def rgb565_to_rgb888(pixel):
+    """A 16-bit display's RGB565 pixel as 0xRRGGBB, each channel's top bits repeated below it."""
+    red, green, blue = pixel >> 11, (pixel >> 5) & 0x3F, pixel & 0x1F
+    return ((red << 3 | red >> 2) << 16) | ((green << 2 | green >> 4) << 8) | (blue << 3 | blue >> 2)
+
+
+def as_on_16_bits(color):
+    """The 0xRRGGBB colour a 16-bit display shows for color: its channels cut to 5, 6, 5 bits."""
+    red, green, blue = color >> 16 & 0xFF, color >> 8 & 0xFF, color & 0xFF
+    return rgb565_to_rgb888((red >> 3) << 11 | (green >> 2) << 5 | blue >> 3)
+
+
 def read_bmp(data):
     """(width, height, pixels) of an uncompressed BMP with a 40-byte header, at 1, 4, 8, 24 or 32
     bits per pixel; raises ValueError for anything else or for pixel data that ends early.

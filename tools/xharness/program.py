@@ -10,6 +10,7 @@ import tempfile
 import time
 
 from . import procfs
+from .pictures import rgb565_to_rgb888
 from .xserver import TIMEOUT, NotShown, wait_until
 
 try:
@@ -107,8 +108,9 @@ class Program:
     def image_words(self, x, y, width, height):
         """The window's pixels in the rectangle as an array of 0xRRGGBB words, row by row.
 
-        Xvfb at 24 bits keeps pixels as 32-bit words of 0xXXRRGGBB; anything else would need a
-        converter this harness does not have.
+        Xvfb keeps pixels at 24 bits as 32-bit words of 0xXXRRGGBB, and at 16 bits as RGB565,
+        which is widened here as displays show it (each channel's top bits repeated below it);
+        any other layout would need a converter this harness does not have.
         """
         try:
             image = self.window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
@@ -119,14 +121,21 @@ class Program:
         masks = [(v.red_mask, v.green_mask, v.blue_mask)
                  for depth in self.d.screen().allowed_depths for v in depth.visuals
                  if v.visual_id == visual]
-        if image.depth != 24 or bits.get(24) != 32 or masks != [(0xFF0000, 0xFF00, 0xFF)]:
+        layout = (image.depth, bits.get(image.depth), masks)
+        if layout not in ((24, 32, [(0xFF0000, 0xFF00, 0xFF)]), (16, 16, [(0xF800, 0x7E0, 0x1F)])):
             raise AssertionError(f"unexpected image layout: depth {image.depth}, "
                                  f"{bits.get(image.depth)} bits per pixel, masks {masks}")
         data = bytearray(image.data)
-        if len(data) != 4 * width * height:
+        size = bits[image.depth] // 8
+        if len(data) != size * width * height:
             raise AssertionError(f"{len(data)} bytes for {width} x {height} pixels")
-        # The fourth byte of each word is padding, whatever it holds.
         lsb_first = self.d.display.info.image_byte_order == X.LSBFirst
+        if size == 2:
+            pixels = array.array("H", data)
+            if lsb_first != (sys.byteorder == "little"):
+                pixels.byteswap()
+            return array.array("I", map(rgb565_to_rgb888, pixels))
+        # The fourth byte of each word is padding, whatever it holds.
         data[3 if lsb_first else 0::4] = bytes(width * height)
         words = array.array("I", data)
         if lsb_first != (sys.byteorder == "little"):

@@ -78,15 +78,17 @@ def free_display_numbers(first=90):
 
 
 class XServer:
-    """Xvfb with a screen of size (width, height) at 24 bits, and openbox in it when asked;
-    xvfb_args go to Xvfb as well, such as ("-auth", cookie_file).
+    """Xvfb with a screen of size (width, height) at depth bits (24, or 16 as some remote and
+    small displays have), and openbox in it when asked; xvfb_args go to Xvfb as well, such as
+    ("-auth", cookie_file).
 
     Without a window manager a window sits exactly where its program puts it and gets the
     keyboard only when given the focus. display is this side's own connection.
     """
 
-    def __init__(self, size=SCREEN, window_manager=False, xvfb_args=()):
+    def __init__(self, size=SCREEN, window_manager=False, xvfb_args=(), depth=24):
         self.size = size
+        self.depth = depth
         self.xvfb_args = tuple(xvfb_args)
         self.proc = None
         self.manager = None
@@ -116,7 +118,7 @@ class XServer:
         width, height = self.size
         try:
             self.proc = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24",
+                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x{self.depth}",
                  "-nolisten", "tcp", "-displayfd", str(write_end), *self.xvfb_args],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log,
                 stderr=self.log)
