@@ -155,6 +155,44 @@ TEST_F(SdlWindowTest, AltEnterSwitchesOncePerPressAndPairsCancelOut) {
   }
 }
 
+TEST_F(SdlWindowTest, TheManagerLeavingFullScreenIsFollowedOnceTheWindowFilledTheDisplay) {
+  const auto inFullScreen = [this] {
+    return (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
+  };
+  const auto managerReportsSize = [this](int width, int height) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    event.window.windowID = SDL_GetWindowID(sdl);
+    event.window.data1 = width;
+    event.window.data2 = height;
+    SDL_PushEvent(&event);
+    theScreen().refreshPass(window);
+  };
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+  // Twice: what the first time learnt must not carry over into the second.
+  for (int round = 1; round <= 2; ++round) {
+    // Where a manager puts a full-screen window, so that the switch counts as answered.
+    SDL_SetWindowPosition(sdl, 0, 0);
+    pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+    theScreen().refreshPass(window);
+    ASSERT_TRUE(inFullScreen()) << round;
+    // The sizes this driver reports at once stand for a manager that has not answered yet.
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    // The window's old size, reported on the way in (as under Wine), is the switch under way.
+    managerReportsSize(400, 400);
+    EXPECT_TRUE(inFullScreen()) << round;
+    managerReportsSize(display.w, display.h);
+    EXPECT_TRUE(inFullScreen()) << round;
+    // Once it filled the display, a window's size from the manager means it left full screen.
+    managerReportsSize(400, 400);
+    EXPECT_FALSE(inFullScreen()) << round;
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+  }
+}
+
 TEST_F(SdlWindowTest, ASurfaceSmallerThanThePictureGetsItsTopLeftPart) {
   SDL_SetWindowSize(sdl, 300, 200);
   theScreen().refreshPass(window);  // lays the new surface out
