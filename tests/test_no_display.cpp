@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
+
+#if !defined(_WIN32)
+#include "support/environment.h"
+#endif
 
 namespace {
 
@@ -35,34 +37,6 @@ TEST(Quoted, EscapesWhatCouldBreakTheLineOrReachTheTerminal) {
 }
 
 #if !defined(_WIN32)
-
-// Sets or unsets an environment variable for one test and puts it back afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(WhyNoDisplay, NamesAWaylandDisplayThatCannotBeFoundAndAMissingDisplay) {
   struct Case {

@@ -8,8 +8,16 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+
+#include "support/environment.h"
+#endif
 
 #include "key_queue.h"
 #include "screen_model.h"
@@ -283,6 +291,27 @@ TEST(SdlPlatform, KnowsItsDirectoryAndNameWithoutSeparatorOrExtension) {
   EXPECT_NE(directory->back(), '\\');
   EXPECT_TRUE(std::filesystem::is_directory(*directory)) << *directory;
 }
+
+#if !defined(_WIN32)
+TEST(SdlPlatform, ACommandFoundThroughThePathIsNamedAfterTheFileItLinksTo) {
+  // As the installed command is: a link in a directory of PATH, started by its name alone.
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("snake_path_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "empty");
+  fs::create_directories(root / "games");
+  std::ofstream(root / "games" / "snake") << "a program";
+  fs::create_symlink("snake", root / "games" / "snake-sdl");
+  const std::string path = (root / "missing").string() + ":" + (root / "empty").string() + ":" +
+                           (root / "games").string();
+  {
+    const ScopedVariable searchPath("PATH", path.c_str());
+    EXPECT_EQ(SdlPlatform("snake-sdl").programName(), "snake");
+    EXPECT_EQ(SdlPlatform("not-on-the-path").programName(), "not-on-the-path");
+  }
+  fs::remove_all(root);
+}
+#endif
 
 TEST(SdlPlatform, WaitingForAKeyBlocksInsteadOfSpinning) {
   resetScreenAndKeys();

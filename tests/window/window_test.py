@@ -6,6 +6,7 @@ away.
 Usage: window_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittest arguments]
 """
 
+import os
 import subprocess
 import tempfile
 import time
@@ -68,6 +69,9 @@ class GoneFromUnderItTest(case.XProgramCase):
             with self.subTest(stderr_closed=stderr_closed):
                 server = self.fresh_server()
                 snake = self.start(server, stderr_closed=stderr_closed)
+                if stderr_closed:
+                    # Where a line to standard error can go nowhere else.
+                    self.assertEqual(os.readlink(f"/proc/{snake.proc.pid}/fd/2"), "/dev/null")
                 server.display.close()  # ours would break too
                 server.display = None
                 server.stop()
