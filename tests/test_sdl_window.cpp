@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -279,6 +280,29 @@ TEST(SdlPlatform, DrawingsAndANewSurfaceShowWithoutWaitingForTheIdleTimeout) {
   EXPECT_EQ(waitForKey(), Key::Up);
   EXPECT_TRUE(showsWithin(prompt, 0, 0, 0x0000ffu));
   platform.closeWindow();
+}
+
+// Between passes the thread waits on SDL's events, with nothing to do: neither the wait nor the
+// end of the program may be a loop that spins or one that sits out the idle timeout.
+TEST(SdlPlatform, TheWindowThreadSleepsWhenIdleAndEndsAtOnce) {
+  resetScreenAndKeys();
+  SdlPlatform platform("/opt/games/snake");
+  installPlatform(platform);
+  openScreen(400, 400, 32, 1, false);
+  pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
+  EXPECT_EQ(waitForKey(), Key::Down);  // a pass has run; the thread waits for the next event
+#if !defined(_WIN32)
+  // The process's processor time, both threads, over a key wait that runs to its bound of a
+  // second; Windows' clock counts the time on the wall instead.
+  const std::clock_t before = std::clock();
+  platform.waitForKeyQueued();
+  EXPECT_LT(std::clock() - before, CLOCKS_PER_SEC / 5) << "a thread kept busy while idle";
+#endif
+  const auto closing = std::chrono::steady_clock::now();
+  platform.closeWindow();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(600))
+      << "closing sat out the idle wait";
+  EXPECT_EQ(openSdlWindow(), nullptr);
 }
 
 TEST(SdlPlatform, KnowsItsDirectoryAndNameWithoutSeparatorOrExtension) {
