@@ -8,7 +8,6 @@ Usage: reliability_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [
 
 import os
 import pathlib
-import re
 import secrets
 import socket
 import struct
@@ -142,15 +141,15 @@ class OneLineTest(unittest.TestCase):
     def test_a_refused_cookie_is_named_as_the_cause(self):
         empty_home = pathlib.Path(self.scratch.name, "home")
         empty_home.mkdir(exist_ok=True)
-        for name, env in (("wrong cookie", self.env(XAUTHORITY=str(self.wrong_cookie))),
-                          ("no cookie", self.env(XAUTHORITY=None, HOME=str(empty_home)))):
+        # What Xvfb answers each, which the X library prints: quoted whole, without its line end.
+        for name, env, said in (
+                ("wrong cookie", self.env(XAUTHORITY=str(self.wrong_cookie)),
+                 "Invalid MIT-MAGIC-COOKIE-1 key"),
+                ("no cookie", self.env(XAUTHORITY=None, HOME=str(empty_home)),
+                 "Authorization required, but no authorization protocol specified")):
             with self.subTest(name):
                 line = self.assert_one_line(env, "refused", f'"{self.server.name}"')
-                # The server's own reason, quoted whole and without the X library's line end.
-                reason = re.search(r'refused the connection \("(.*)"\)', line)
-                self.assertIsNotNone(reason, line)
-                self.assertRegex(reason.group(1), r"^\w.* \w")  # words of its own
-                self.assertFalse(reason.group(1).endswith(("\\n", " ")), line)
+                self.assertIn(f'refused the connection ("{said}")', line)
 
     def test_the_window_opens_with_the_right_cookie_and_nothing_is_printed(self):
         # A Wayland display named without its runtime directory cannot be reached; the library
