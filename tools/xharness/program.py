@@ -3,6 +3,7 @@
 import array
 import contextlib
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -18,6 +19,10 @@ try:
     from Xlib.ext import xtest
 except ImportError:
     pass  # require_x_tools says so
+
+
+# The most any file the program writes may hold, its standard error above all.
+LARGEST_FILE = 64 * 1024 * 1024
 
 
 def program_env(display_name, changes=None):
@@ -46,12 +51,19 @@ class Program:
         self.d = server.display
         self.launcher = tuple(launcher)
         self.stderr = tempfile.TemporaryFile()
+
+        def prepare_child():
+            # A program that writes without end is stopped (SIGXFSZ) long before it fills the
+            # disk with its standard error.
+            resource.setrlimit(resource.RLIMIT_FSIZE, (LARGEST_FILE, LARGEST_FILE))
+            if stderr_closed:
+                os.close(2)
         # A group of its own, so that whatever a launcher starts ends with it.
         self.proc = subprocess.Popen([*self.launcher, str(exe)],
                                      env=program_env(server.name, env), cwd=cwd,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=self.stderr, process_group=0,
-                                     preexec_fn=(lambda: os.close(2)) if stderr_closed else None)
+                                     preexec_fn=prepare_child)
         self.window = None
 
     # ---- the window -------------------------------------------------------------------------
