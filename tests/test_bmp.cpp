@@ -575,12 +575,14 @@ TEST_F(BmpFile, PathsThatHoldNoPictureLeaveTheSpriteUnchanged) {
     EXPECT_EQ(decoded.result, BmpResult::CannotOpen);
     EXPECT_EQ(decoded.sprite, before());
   }
-#if !defined(_WIN32)
   // A device opens at once but holds no file to read.
+#if defined(_WIN32)
+  const Decoded device = load("NUL");
+#else
   const Decoded device = load("/dev/null");
+#endif
   EXPECT_EQ(device.result, BmpResult::CannotOpen);
   EXPECT_EQ(device.sprite, before());
-#endif
   const Decoded empty = load(write({}));
   EXPECT_EQ(empty.result, BmpResult::NotBmp);
   EXPECT_EQ(empty.sprite, before());
