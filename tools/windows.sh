@@ -63,7 +63,8 @@ windows_sdl() {
 
 sdl_prefix=$(windows_sdl)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" -DSNAKE_TESTS=$run_tests -DSNAKE_WERROR=ON >/dev/null
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" \
+  -DSNAKE_TESTS=$run_tests -DSNAKE_WERROR=ON >/dev/null
 cmake --build build-windows -j "$jobs"
 (cd build-windows && cpack -G ZIP >/dev/null)
 echo "Built build-windows/snake.exe and build-windows/snake-*-win64.zip"

@@ -10,7 +10,6 @@ On X, full screen is the window manager's job, so these run with one, as desktop
 import array
 
 from xharness import case
-from xharness.pictures import as_on_16_bits
 from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, SIZE, cell_at, grid_of_lit_cells,
                              menu_problems)
 from xharness.xserver import wait_until
@@ -94,8 +93,7 @@ class FullScreenCase(case.XProgramCase):
 
     def wait_for_scaled(self, snake, picture):
         """Waits until the full screen shows the picture, scaled and centred on black."""
-        frame = as_on_16_bits(FRAME) if self.DEPTH == 16 else FRAME
-        wanted = scaled_screen(picture, *self.SCREEN, frame)
+        wanted = scaled_screen(picture, *self.SCREEN, self.shown(FRAME))
 
         def check():
             seen = snake.image_words(0, 0, *self.SCREEN)

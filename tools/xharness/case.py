@@ -54,6 +54,11 @@ class XProgramCase(unittest.TestCase):
     WINDOW_MANAGER = False
 
     @classmethod
+    def shown(cls, color):
+        """The 0xRRGGBB colour this class's display shows for color."""
+        return as_on_16_bits(color) if cls.DEPTH == 16 else color
+
+    @classmethod
     def setUpClass(cls):
         require_x_tools(cls.WINDOW_MANAGER)
         cls.target = TARGET
@@ -64,10 +69,9 @@ class XProgramCase(unittest.TestCase):
         cls.addClassCleanup(cls.target.end_session)
         cls.head = read_sprite(os.path.join(cls.target.assets, "Schlange.bmp"))
         cls.food = read_sprite(os.path.join(cls.target.assets, "Futter.bmp"))
-        if cls.DEPTH == 16:
-            # As the display shows them.
-            cls.head = tuple(as_on_16_bits(pixel) for pixel in cls.head)
-            cls.food = tuple(as_on_16_bits(pixel) for pixel in cls.food)
+        # As the display shows them.
+        cls.head = tuple(map(cls.shown, cls.head))
+        cls.food = tuple(map(cls.shown, cls.food))
         # A sprite with no lit pixel could not be told from the board it lies on.
         for name, sprite in (("head", cls.head), ("food", cls.food)):
             if not any(sprite):
