@@ -27,6 +27,8 @@ class Scratch:
 
     def __init__(self, exe, assets, prefix="snake-bad-sprite-"):
         self.dir = pathlib.Path(tempfile.mkdtemp(prefix=prefix))
+        # Open to the user the program runs as, who may not be us (see Target.runs_as_root).
+        self.dir.chmod(0o755)
         self.exe = self.dir / os.path.basename(exe)
         shutil.copy2(exe, self.exe)
         for name in SPRITE_FILES:
@@ -72,7 +74,7 @@ class BadSpriteTest(case.XProgramCase):
 
         # Root reads a file without read permission all the same, and then the game must show
         # the picture; anyone else gets the magenta square.
-        root_reads = os.geteuid() == 0
+        root_reads = self.target.runs_as_root()
         return (
             ("no file at all", lambda path: None, magenta),
             ("empty file", write(b""), magenta),

@@ -90,6 +90,9 @@ class KeyIdentityTest(case.XProgramCase):
         self.addCleanup(self.server.set_num_lock, False)
         for keys, num_lock, way, done in GAME_KEYS:
             with self.subTest(keys=keys, num_lock=num_lock):
+                if num_lock and self.target.wayland:
+                    self.skipTest("SDL 2.26 under Wayland takes a NumLock locked before its "
+                                  "window opened for one that is off")
                 # NumLock as the player left it before starting the game; a program of its own
                 # for each case, so that one case's failure leaves the next its usual start.
                 self.server.set_num_lock(num_lock)

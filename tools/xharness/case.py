@@ -1,8 +1,9 @@
 """The base of the real-window test scripts and their command line.
 
 A script defines XProgramCase subclasses and ends with case.main(), which takes
---exe PATH [--launcher CMD] [--assets DIR] before the unittest arguments. --launcher is put in
-front of the program, split like a shell would: --launcher wine runs snake.exe under Wine.
+--exe PATH [--launcher CMD] [--assets DIR] [--wayland] before the unittest arguments. --launcher
+is put in front of the program, split like a shell would: --launcher wine runs snake.exe under
+Wine. --wayland runs the cases under a headless Wayland compositor instead of an X server.
 The scripts find this package through PYTHONPATH=tools, which ctest sets for them.
 """
 
@@ -16,19 +17,37 @@ from dataclasses import dataclass
 
 from .pictures import as_on_16_bits, read_sprite
 from .screen import GAME_CAPTION, Snake, game_start_problems, menu_cells, menu_problems
+from .wayland import Compositor, WaylandSnake, require_wayland_tools
 from .xserver import SCREEN, TIMEOUT, XServer, require_x_tools
 
 
 @dataclass
 class Target:
-    """The program under test: how to start it and where its sprite files are."""
+    """The program under test: how to start it, where its sprite files are, and whether its
+    window is a Wayland one."""
     exe: str = ""
     launcher: tuple = ()
     assets: str = ""
+    wayland: bool = False
 
     def start(self, server, exe=None, **options):
         """The program on the server; options go to Program (env, stderr_closed)."""
-        return Snake(server, exe or self.exe, launcher=self.launcher, **options)
+        kind = WaylandSnake if self.wayland else Snake
+        return kind(server, exe or self.exe, launcher=self.launcher, **options)
+
+    def display_server(self, size=SCREEN, window_manager=False, depth=24):
+        """An X server as asked, or under --wayland a compositor of that size, which is also
+        the window manager."""
+        if self.wayland:
+            require_wayland_tools()
+            return Compositor(size)
+        require_x_tools(window_manager)
+        return XServer(size, window_manager, depth=depth)
+
+    def runs_as_root(self):
+        """Whether the program runs as root: when we do, except under Wayland, where it runs as
+        its compositor's user, who is never root."""
+        return os.geteuid() == 0 and not self.wayland
 
     def command(self):
         return [*self.launcher, self.exe]
@@ -47,7 +66,7 @@ TARGET = Target()
 
 class XProgramCase(unittest.TestCase):
     """Tests of the program on one X server for the class: SCREEN sized, DEPTH bits a pixel, with
-    a window manager when WINDOW_MANAGER says so."""
+    a window manager when WINDOW_MANAGER says so; or on one Wayland compositor under --wayland."""
 
     SCREEN = SCREEN
     DEPTH = 24
@@ -60,9 +79,8 @@ class XProgramCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        require_x_tools(cls.WINDOW_MANAGER)
         cls.target = TARGET
-        cls.server = XServer(cls.SCREEN, cls.WINDOW_MANAGER, depth=cls.DEPTH)
+        cls.server = cls.target.display_server(cls.SCREEN, cls.WINDOW_MANAGER, cls.DEPTH)
         # Runs even when the rest of the set-up fails, unlike tearDownClass.
         cls.addClassCleanup(cls.server.close)
         # Cleanups run last first: the session ends while its server is still there.
@@ -138,15 +156,19 @@ class XProgramCase(unittest.TestCase):
                                       "the first picture of a game")
 
 
-def main():
-    """Takes the program from the command line and runs the calling script's tests."""
+def main(wayland=False):
+    """Takes the program from the command line and runs the calling script's tests, under
+    Wayland when the script or its command line asks for it."""
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--exe", required=True, help="the snake executable")
     parser.add_argument("--launcher", default="", help="a command to start it with, e.g. wine")
     parser.add_argument("--assets", help="where the sprite files are; default: the ones beside "
                                          "the executable, which the game reads")
+    parser.add_argument("--wayland", action="store_true",
+                        help="under a headless Wayland compositor instead of an X server")
     args, rest = parser.parse_known_args()
     TARGET.exe = os.path.abspath(args.exe)
     TARGET.launcher = tuple(shlex.split(args.launcher))
     TARGET.assets = args.assets or os.path.dirname(TARGET.exe)
+    TARGET.wayland = wayland or args.wayland
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)

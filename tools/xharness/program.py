@@ -33,6 +33,11 @@ def program_env(display_name, changes=None):
     # The program must find the X server on its own, the way a user starts it.
     for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
         env.pop(name, None)
+    return changed_env(env, changes)
+
+
+def changed_env(env, changes):
+    """env with the changes made: a value sets its variable, None unsets it."""
     for name, value in (changes or {}).items():
         if value is None:
             env.pop(name, None)
@@ -41,15 +46,11 @@ def program_env(display_name, changes=None):
     return env
 
 
-class Program:
-    """The program started as launcher + [exe] (["wine"] runs a Windows build), its environment
-    changed by env (see program_env), its standard error kept in a file or, with stderr_closed,
-    not open at all; and its window once it shows."""
+class Process:
+    """The program started as command in the environment env, its standard error kept in a file
+    or, with stderr_closed, not open at all."""
 
-    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False):
-        self.server = server
-        self.d = server.display
-        self.launcher = tuple(launcher)
+    def __init__(self, command, env, cwd=None, stderr_closed=False):
         self.stderr = tempfile.TemporaryFile()
 
         def prepare_child():
@@ -59,11 +60,39 @@ class Program:
             if stderr_closed:
                 os.close(2)
         # A group of its own, so that whatever a launcher starts ends with it.
-        self.proc = subprocess.Popen([*self.launcher, str(exe)],
-                                     env=program_env(server.name, env), cwd=cwd,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.stderr, process_group=0,
-                                     preexec_fn=prepare_child)
+        self.proc = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=self.stderr,
+                                     process_group=0, preexec_fn=prepare_child)
+
+    def error_text(self):
+        self.stderr.seek(0)
+        return self.stderr.read().decode(errors="replace")
+
+    def exit_status(self, timeout=TIMEOUT):
+        return self.proc.wait(timeout=timeout)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=TIMEOUT)
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass  # nothing of the group is left
+        self.stderr.close()
+
+
+class Program(Process):
+    """The program started as launcher + [exe] (["wine"] runs a Windows build) on the X server,
+    its environment changed by env (see program_env), its standard error kept in a file or, with
+    stderr_closed, not open at all; and its window once it shows."""
+
+    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False):
+        self.server = server
+        self.d = server.display
+        self.launcher = tuple(launcher)
+        super().__init__([*self.launcher, str(exe)], program_env(server.name, env), cwd,
+                         stderr_closed)
         self.window = None
 
     # ---- the window -------------------------------------------------------------------------
@@ -233,25 +262,6 @@ class Program:
         finally:
             xtest.fake_input(self.d, X.KeyRelease, code)
             self.d.sync()
-
-    # ---- the process ------------------------------------------------------------------------
-
-    def error_text(self):
-        self.stderr.seek(0)
-        return self.stderr.read().decode(errors="replace")
-
-    def exit_status(self, timeout=TIMEOUT):
-        return self.proc.wait(timeout=timeout)
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(timeout=TIMEOUT)
-        try:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass  # nothing of the group is left
-        self.stderr.close()
 
 
 def auto_repeat_on(d):

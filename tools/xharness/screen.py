@@ -97,8 +97,9 @@ def game_start_problems(pixels, head, food):
     return [f"stray pixels in cells {stray[:8]}"] if stray else []
 
 
-class Snake(Program):
-    """The game's program: its picture, and waits on what the picture shows."""
+class SnakePicture:
+    """The game's picture, and waits on what it shows, for a program whose window gives its
+    pixels as image_words (on an X server or under a Wayland compositor)."""
 
     def pixels(self):
         """The window's 400 x 400 pixels as 0xRRGGBB, row by row."""
@@ -111,3 +112,7 @@ class Snake(Program):
             problems = problems_of(pixels)
             return (None if problems else pixels), "; ".join(map(str, problems[:6]))
         return wait_until(check, timeout=timeout, what=what)
+
+
+class Snake(SnakePicture, Program):
+    """The game's program on an X server."""

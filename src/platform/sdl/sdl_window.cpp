@@ -13,6 +13,9 @@
 #if defined(SNAKE_X11_GUARD)
 #include "x11_guard.h"
 #endif
+#if defined(SNAKE_WAYLAND)
+#include "wayland_window.h"
+#endif
 
 namespace {
 
@@ -20,6 +23,13 @@ namespace {
 // counts when the user asked for that driver by name.
 bool isInvisibleDriver(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Only these drivers give a window a surface of its own. SDL's others (Wayland, KMS/DRM) make it
+// a texture that a renderer draws, which SDL_HINT_FRAMEBUFFER_ACCELERATION "0" rules out: the
+// window would have no surface at all.
+bool hasSurfaceOfItsOwn(std::string_view driver) {
+  return driver == "x11" || driver == "windows" || isInvisibleDriver(driver);
 }
 
 bool userAskedForDriver(std::string_view driver) {
@@ -43,18 +53,26 @@ void queueCloseForLostWindow() {
 }  // namespace
 
 std::string SdlWindow::create(const std::string& programName, const std::string& caption) {
-  // The window surface without a renderer: SDL's default renderer would load a software OpenGL
-  // here, with tens of megabytes and threads for a 400 x 400 picture.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Ctrl+C and kill end the program as usual instead of turning into window close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
 #if defined(SNAKE_X11_GUARD)
   guardX11Connection(programName);
-#else
+#endif
+#if defined(SNAKE_WAYLAND)
+  guardWaylandConnection(programName);
+#endif
+#if !defined(SNAKE_X11_GUARD) && !defined(SNAKE_WAYLAND)
   static_cast<void>(programName);
 #endif
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+#if defined(SNAKE_WAYLAND)
+  guardWaylandStartUp();
+#endif
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+#if defined(SNAKE_WAYLAND)
+  endWaylandStartUpGuard();
+#endif
+  if (started != 0) {
     return whyNoDisplay(SDL_GetError());
   }
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -62,11 +80,25 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
     return whyNoDisplay(std::string("it fell back to the invisible video driver ") +
                         (driver != nullptr ? driver : "?"));
   }
+  if (hasSurfaceOfItsOwn(driver)) {
+    // That surface without a renderer: SDL's default renderer would load a software OpenGL
+    // here, with tens of megabytes and threads for a 400 x 400 picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             screenWidth, screenHeight, SDL_WINDOW_SHOWN);
+                             screenWidth, screenHeight, SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     return "SDL could not create the window: " + quoted(SDL_GetError());
   }
+#if defined(SNAKE_WAYLAND)
+  // Shown only once its connection is watched: showing waits for the compositor's answer.
+  watchWaylandConnection(window_);
+#endif
+  SDL_ShowWindow(window_);
+#if defined(SNAKE_WAYLAND)
+  // Before the first picture, with which the compositor decides where the window goes.
+  holdWaylandWindowSize(window_);
+#endif
   pendingRects_.reserve(screenHeight);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
@@ -83,6 +115,9 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
 void SdlWindow::destroy() {
 #if defined(SNAKE_X11_GUARD)
   unwatchX11Window();
+#endif
+#if defined(SNAKE_WAYLAND)
+  unwatchWaylandConnection();
 #endif
   if (window_ != nullptr) {
     SDL_DestroyWindow(window_);
@@ -199,6 +234,12 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       handleWindowEvent(event.window);
       break;
+#if defined(SNAKE_WAYLAND)
+    case SDL_QUIT:
+      // SDL's only word of a compositor gone; a close request comes as its window event.
+      checkWaylandConnection();
+      break;
+#endif
     default:
       break;
   }

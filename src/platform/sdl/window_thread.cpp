@@ -1,8 +1,12 @@
 #include "window_thread.h"
 
+#include <chrono>
 #include <utility>
 
 #include "standard_error.h"
+#if defined(SNAKE_WAYLAND)
+#include "wayland_window.h"
+#endif
 
 namespace {
 
@@ -23,6 +27,14 @@ std::string WindowThread::open(const std::string& programName, const std::string
   stop_ = false;
   thread_ =
       std::thread([this, programName, caption, &opened] { run(programName, caption, opened); });
+#if defined(SNAKE_WAYLAND)
+  // The window thread may be stuck inside SDL, waiting for a compositor that died; this thread
+  // looks after the connection meanwhile.
+  constexpr std::chrono::milliseconds connectionCheckInterval{100};
+  while (result.wait_for(connectionCheckInterval) != std::future_status::ready) {
+    checkWaylandConnection();
+  }
+#endif
   std::string error = result.get();
   if (!error.empty()) {
     thread_.join();

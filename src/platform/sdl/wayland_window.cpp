@@ -1,0 +1,138 @@
+#include "wayland_window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <wayland-client-core.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "standard_error.h"
+
+namespace {
+
+std::string lostCompositorLine;
+// Held while the connection is asked, so that SDL cannot close it meanwhile.
+std::mutex watchMutex;
+wl_display* watchedDisplay = nullptr;
+
+// Where the environment says the compositor listens, as Wayland's client library finds it.
+sockaddr_un compositorAddress{};
+bool compositorAddressKnown = false;
+constexpr std::array crashSignals{SIGSEGV, SIGBUS};
+std::array<struct sigaction, crashSignals.size()> previousActions{};
+
+bool findCompositorAddress() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  std::string path = display != nullptr && display[0] != '\0' ? display : "wayland-0";
+  if (path.front() != '/') {
+    if (runtimeDir == nullptr || runtimeDir[0] != '/') {
+      return false;
+    }
+    path = std::string(runtimeDir) + "/" + path;
+  }
+  if (path.size() >= sizeof compositorAddress.sun_path) {
+    return false;
+  }
+  compositorAddress.sun_family = AF_UNIX;
+  std::memcpy(compositorAddress.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Only calls that are safe in a signal handler: a socket, a connection tried, and closed.
+bool compositorAnswers() {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return true;  // no telling; the crash is then reported as it is
+  }
+  const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&compositorAddress),
+                               sizeof compositorAddress) == 0;
+  close(fd);
+  return answers;
+}
+
+void onCrashDuringStartUp(int signal) {
+  if (!compositorAnswers()) {
+    writeToStandardError(lostCompositorLine);
+    _exit(1);
+  }
+  // The default action, taken again as the fault repeats when the handler returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+}
+
+}  // namespace
+
+void guardWaylandStartUp() {
+  // A compositor reached through an inherited socket has no address to ask.
+  compositorAddressKnown = std::getenv("WAYLAND_SOCKET") == nullptr && findCompositorAddress();
+  if (!compositorAddressKnown) {
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = onCrashDuringStartUp;
+  for (std::size_t i = 0; i < crashSignals.size(); ++i) {
+    sigaction(crashSignals[i], &action, &previousActions[i]);
+  }
+}
+
+void endWaylandStartUpGuard() {
+  if (!compositorAddressKnown) {
+    return;
+  }
+  for (std::size_t i = 0; i < crashSignals.size(); ++i) {
+    sigaction(crashSignals[i], &previousActions[i], nullptr);
+  }
+  compositorAddressKnown = false;
+}
+
+void holdWaylandWindowSize(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_SetWindowMinimumSize(window, width, height);
+  SDL_SetWindowMaximumSize(window, width, height);
+}
+
+void guardWaylandConnection(const std::string& programName) {
+  lostCompositorLine = programName + ": lost the connection to the display\n";
+}
+
+void watchWaylandConnection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+    return;
+  }
+  const std::lock_guard lock(watchMutex);
+  watchedDisplay = info.info.wl.display;
+}
+
+void checkWaylandConnection() {
+  const std::lock_guard lock(watchMutex);
+  // A connection that failed once stays failed: libwayland keeps the first error for good.
+  if (watchedDisplay != nullptr && wl_display_get_error(watchedDisplay) != 0) {
+    writeToStandardError(lostCompositorLine);
+    std::_Exit(1);
+  }
+}
+
+void unwatchWaylandConnection() {
+  const std::lock_guard lock(watchMutex);
+  watchedDisplay = nullptr;
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The real program under a headless Wayland compositor of its own, through SDL's Wayland driver:
+its window as the compositor sees it, the menu, and the ends it must come to by itself when the
+compositor goes away. The cases that X and Wayland share run from the other scripts with
+--wayland.
+
+Usage: wayland_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
+"""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from xharness import case
+from xharness.screen import SIZE
+from xharness.wayland import Compositor
+from xharness.xserver import TIMEOUT
+
+LOST_DISPLAY = "snake: lost the connection to the display"
+# The compositor killed this long after the program started: every 2 ms over the first 40, where
+# the program connects and SDL's video starts, then every 12 ms up to 400, while the renderer
+# sets up, the window waits for its first configure, and once the menu shows.
+KILL_AFTER_MS = [*range(0, 40, 2), *range(40, 400, 12)]
+KILL_TRIES_DEADLINE = 240.0
+
+
+class NoCompositorTest(unittest.TestCase):
+    def test_without_a_compositor_it_names_the_cause_and_ends_with_1(self):
+        with tempfile.TemporaryDirectory() as runtime_dir:
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "SDL_VIDEODRIVER": "wayland",
+                   "XDG_RUNTIME_DIR": runtime_dir, "WAYLAND_DISPLAY": "wayland-0"}
+            try:
+                run = subprocess.run(case.TARGET.command(), env=env, stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.fail("with no compositor the program did not end")
+        lines = run.stderr.decode(errors="replace").splitlines()
+        self.assertEqual(run.returncode, 1, lines)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("cannot open the window", lines[0])
+
+
+class WaylandWindowTest(case.XProgramCase):
+    def test_the_window_floats_at_its_size_under_its_name_and_shows_the_menu(self):
+        snake = self.start()
+        view = snake.view()
+        # A window of fixed size is laid over the tiles at that size instead of being stretched
+        # into one; the compositor decides where.
+        self.assertEqual(view["type"], "floating_con")
+        self.assertEqual(snake.geometry()[2:], (SIZE, SIZE))
+        self.assertEqual(view["app_id"], "snake")
+        snake.wait_for_caption("snake")
+        self.wait_for_menu_on_black(snake)
+
+
+class LostCompositorTest(case.XProgramCase):
+    """The compositor gone from under the program: it ends by itself, never by a signal, with
+    status 1 and one line (none when it has no standard error to write to)."""
+
+    def fresh_compositor(self):
+        compositor = Compositor(self.SCREEN)
+        self.addCleanup(compositor.close)
+        return compositor
+
+    def test_a_compositor_that_goes_away_ends_it_with_1_and_one_line(self):
+        def killed(compositor):
+            compositor.kill()
+
+        def ended(compositor):
+            compositor.stop()
+        cases = (
+            ("killed in the menu", "menu", killed, False),
+            ("killed in a game", "game", killed, False),
+            ("ended in the menu", "menu", ended, False),
+            ("killed, no standard error", "menu", killed, True),
+        )
+        for name, state, end, stderr_closed in cases:
+            with self.subTest(name):
+                compositor = self.fresh_compositor()
+                snake = self.start(compositor, stderr_closed=stderr_closed)
+                if state == "menu":
+                    self.wait_for_menu_on_black(snake)
+                else:
+                    self.start_game(snake)
+                    snake.press("Up")
+                end(compositor)
+                lines = self.assert_ends_by_itself(snake, (1,), quiet=stderr_closed)
+                self.assertEqual(lines, [] if stderr_closed else [LOST_DISPLAY])
+
+    def test_a_compositor_killed_during_start_up_ends_it_with_1_and_one_line(self):
+        deadline = time.monotonic() + KILL_TRIES_DEADLINE
+        for delay_ms in KILL_AFTER_MS:
+            with self.subTest(killed_after_ms=round(delay_ms, 1)):
+                if time.monotonic() > deadline:
+                    self.fail(f"the tries took longer than {KILL_TRIES_DEADLINE:.0f} s")
+                compositor = self.fresh_compositor()
+                snake = self.launch(compositor)
+                time.sleep(delay_ms / 1000)
+                compositor.kill()
+                self.assert_ends_by_itself(snake, (1,))
+
+
+if __name__ == "__main__":
+    case.main(wayland=True)
