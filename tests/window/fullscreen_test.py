@@ -10,8 +10,8 @@ On X, full screen is the window manager's job, so these run with one, as desktop
 import array
 
 from xharness import case
-from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, SIZE, cell_at, grid_of_lit_cells,
-                             menu_problems)
+from xharness.screen import (CELL, FRAME, GAME_CAPTION, HEAD_START, SIZE, cell_at,
+                             grid_of_lit_cells, menu_problems)
 from xharness.xserver import wait_until
 
 try:
@@ -19,7 +19,6 @@ try:
 except ImportError:
     pass  # require_x_tools says so and skips
 
-FRAME = 0x404040
 ALT_ENTER_FLOOD = 200
 # Quick, but each press apart enough from the last not to look like a held key's repeat.
 ALT_ENTER_PACE_S = 0.005

@@ -14,9 +14,9 @@ import time
 import unittest
 
 from xharness import case
-from xharness.screen import SIZE
-from xharness.wayland import Compositor
-from xharness.xserver import TIMEOUT
+from xharness.screen import FRAME, SIZE, menu_problems
+from xharness.wayland import Compositor, read_ppm
+from xharness.xserver import TIMEOUT, wait_until
 
 LOST_DISPLAY = "snake: lost the connection to the display"
 # The compositor killed this long after the program started: every 2 ms over the first 40, where
@@ -55,6 +55,43 @@ class WaylandWindowTest(case.XProgramCase):
         self.wait_for_menu_on_black(snake)
 
 
+class FullScreenTest(case.XProgramCase):
+    def output_picture(self, snake):
+        """The 400 x 400 pixels in the middle of the compositor's one output, and the row just
+        above them, where the frame around a full-screen picture lies."""
+        width, height = self.SCREEN
+        left, top = (width - SIZE) // 2, (height - SIZE) // 2 - 1
+        done = self.server.run("grim", "-t", "ppm", "-g", f"{left},{top} {SIZE}x{SIZE + 1}", "-")
+        pixels = read_ppm(done.stdout)[2]
+        return pixels[:SIZE], pixels[SIZE:]
+
+    def test_alt_enter_fills_the_output_and_brings_the_window_back(self):
+        # The output is less than twice the picture high, so full screen shows it unscaled in
+        # the middle, framed, on black.
+        snake = self.start()
+        self.wait_for_menu_on_black(snake)
+        snake.type(("Alt_L", "Return"))
+
+        def framed_menu():
+            view = snake.view()
+            frame, picture = self.output_picture(snake)
+            problems = menu_problems(picture)
+            return (view["fullscreen_mode"] == 1 and set(frame) == {FRAME} and not problems,
+                    f"full screen {view['fullscreen_mode']}, frame colours "
+                    f"{sorted(map(hex, set(frame)))[:3]}, {problems[:2]}")
+        wait_until(framed_menu, what="the menu in the middle of the full-screen output")
+        snake.type(("Alt_L", "Return"))
+
+        def windowed():
+            view = snake.view()
+            return (view["fullscreen_mode"] == 0 and view["type"] == "floating_con" and
+                    snake.geometry()[2:] == (SIZE, SIZE)), f"window {view['window_rect']}"
+        wait_until(windowed, what="the window at its own size again")
+        self.wait_for_menu_on_black(snake)
+        snake.press("Escape")
+        self.assert_exits(snake, 0)
+
+
 class LostCompositorTest(case.XProgramCase):
     """The compositor gone from under the program: it ends by itself, never by a signal, with
     status 1 and one line (none when it has no standard error to write to)."""
@@ -89,16 +126,19 @@ class LostCompositorTest(case.XProgramCase):
                 lines = self.assert_ends_by_itself(snake, (1,), quiet=stderr_closed)
                 self.assertEqual(lines, [] if stderr_closed else [LOST_DISPLAY])
 
-    def test_a_compositor_killed_during_start_up_ends_it_with_1_and_one_line(self):
+    def test_a_compositor_gone_during_start_up_ends_it_with_1_and_one_line(self):
+        # Killed as a crash would, or ended as at a logout, which takes a moment longer.
         deadline = time.monotonic() + KILL_TRIES_DEADLINE
-        for delay_ms in KILL_AFTER_MS:
-            with self.subTest(killed_after_ms=round(delay_ms, 1)):
+        for i, delay_ms in enumerate(KILL_AFTER_MS):
+            how = ("killed", "ended")[i % 2]
+            with self.subTest(how=how, after_ms=delay_ms):
                 if time.monotonic() > deadline:
                     self.fail(f"the tries took longer than {KILL_TRIES_DEADLINE:.0f} s")
                 compositor = self.fresh_compositor()
                 snake = self.launch(compositor)
                 time.sleep(delay_ms / 1000)
-                compositor.kill()
+                end = compositor.kill if how == "killed" else compositor.stop
+                end()
                 self.assert_ends_by_itself(snake, (1,))
 
 

@@ -6,6 +6,8 @@ from .xserver import TIMEOUT, wait_until
 SIZE = 400
 CELL = 8
 WHITE = 0xFFFFFF
+# The thin frame just outside a full-screen picture.
+FRAME = 0x404040
 HEAD_START = (200, 200)
 ITEM_CELLS = range(16, 393, CELL)
 GAME_CAPTION = "0 Punkte    Laenge = 1"

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string_view>
 
@@ -60,8 +61,22 @@ bool compositorAnswers() {
   return answers;
 }
 
+// A compositor on its way out may take connections for a moment longer than it serves the ones
+// it has: it counts as gone if it stops answering within two seconds.
+bool compositorGoing() {
+  constexpr int tries = 100;
+  constexpr timespec pause{0, 20'000'000};
+  for (int i = 0; i < tries; ++i) {
+    if (!compositorAnswers()) {
+      return true;
+    }
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
 void onCrashDuringStartUp(int signal) {
-  if (!compositorAnswers()) {
+  if (compositorGoing()) {
     writeToStandardError(lostCompositorLine);
     _exit(1);
   }
