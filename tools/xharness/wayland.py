@@ -247,16 +247,17 @@ class WaylandProgram(Process):
         return self.window
 
     def _find_window(self):
-        if self.proc.poll() is not None:
-            raise AssertionError(f"the program ended with {self.proc.returncode} before its "
-                                 f"window showed: {self.error_text()!r}")
         view = self.view()
         if view is None:
             return None, "no window with the program's pid"
         return (view if view.get("visible") else None), f"window {view.get('name')!r} hidden"
 
     def view(self):
-        """sway's description of the program's window, as it is now; None without one."""
+        """sway's description of the program's window, as it is now; None without one. Fails
+        once the program has ended, which no window outlives."""
+        if self.proc.poll() is not None:
+            raise AssertionError(f"the program ended with {self.proc.returncode}: "
+                                 f"{self.error_text()!r}")
         return next((v for v in self.server.views() if v.get("pid") == self.proc.pid), None)
 
     def geometry(self):
