@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev googletest libgtest-dev \
   libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb openbox python3 \
-  python3-xlib dpkg-dev file lintian devscripts appstream desktop-file-utils
+  python3-xlib sway grim dpkg-dev file lintian devscripts appstream desktop-file-utils
 jobs=$(nproc)
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
 

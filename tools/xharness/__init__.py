@@ -1,4 +1,5 @@
-"""Real windows for the game's tests and tools, under an X server of their own.
+"""Real windows for the game's tests and tools, under an X server or a Wayland compositor of their
+own.
 
 xserver   the X server (Xvfb of a chosen size, optionally with a window manager), waiting helpers
 program   one run of the program (any launcher in front, its environment) and its window: keys
@@ -7,5 +8,8 @@ pictures  BMP reading and writing, PNG writing
 procfs    figures of a running process from /proc
 screen    what the game shows: its sizes, the menu, cells and sprites on the board
 steering  a player that plays the real window by what it shows
+wayland   a headless Wayland compositor (sway) and the program's window in it: the same
+          interface as program's, pictures through grim, the window through sway's IPC
+wayland_keyboard  the seat's keyboard there: a virtual keyboard spoken to on the wire
 case      the base of the unittest scripts in tests/window/ and their command line
 """
