@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 from xharness import case
-from xharness.program import auto_repeat_on, program_env
+from xharness.program import program_env
 from xharness.xserver import TIMEOUT, XServer, free_display_numbers, require_x_tools, wait_until
 
 try:
@@ -50,7 +50,7 @@ class CloseRequestTest(case.XProgramCase):
         wait_until(repeated, what=f"{presses} presses of the held {keysym_name}")
 
     def test_the_close_button_while_an_arrow_is_held_ends_the_game(self):
-        if not auto_repeat_on(self.server.display):
+        if not self.turn_auto_repeat_on():
             self.fail("the X server does not turn auto-repeat on")
         snake = self.start()
         self.start_game(snake)

@@ -11,7 +11,6 @@ import time
 
 from xharness import case
 from xharness.procfs import resident_kib, sanitizer_in, thread_count
-from xharness.program import auto_repeat_on
 from xharness.screen import GAME_CAPTION, menu_cells
 from xharness.steering import HeadTracker
 from xharness.xserver import wait_until
@@ -124,7 +123,7 @@ class RoughInputTest(case.XProgramCase):
         return wait_until(check, what=what, **({"timeout": timeout} if timeout else {}))
 
     def test_an_arrow_held_with_auto_repeat_keeps_the_snake_going(self):
-        if not auto_repeat_on(self.server.display):
+        if not self.turn_auto_repeat_on():
             self.fail("the X server does not turn auto-repeat on")
         snake = self.start()
         menu = menu_cells(self.wait_for_menu_on_black(snake))
@@ -172,7 +171,7 @@ class RoughInputTest(case.XProgramCase):
         # Enter and drops the press, and the pause then waits for a key queued after it. Only the
         # server's repeats of the arrow still held can end it and turn the snake; a window that
         # queued a held key once would leave the game paused.
-        if not auto_repeat_on(self.server.display):
+        if not self.turn_auto_repeat_on():
             self.fail("the X server does not turn auto-repeat on")
         snake = self.start()
         tracker = self.moving(snake, "Up")

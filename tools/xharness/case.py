@@ -16,6 +16,7 @@ import unittest
 from dataclasses import dataclass
 
 from .pictures import as_on_16_bits, read_sprite
+from .program import auto_repeat_on
 from .screen import GAME_CAPTION, Snake, game_start_problems, menu_cells, menu_problems
 from .wayland import Compositor, WaylandSnake, require_wayland_tools
 from .xserver import SCREEN, TIMEOUT, XServer, require_x_tools
@@ -94,6 +95,11 @@ class XProgramCase(unittest.TestCase):
         for name, sprite in (("head", cls.head), ("food", cls.food)):
             if not any(sprite):
                 raise RuntimeError(f"the {name} sprite is all black")
+
+    def turn_auto_repeat_on(self):
+        """Whether held keys repeat now: the X server is told to repeat them; under Wayland the
+        program repeats them itself, at the rate the compositor gives, which sway always does."""
+        return self.target.wayland or auto_repeat_on(self.server.display)
 
     def launch(self, server=None, exe=None, **options):
         """The program started, not yet waited for; killed at the end of the test."""

@@ -14,10 +14,10 @@ import time
 
 # Linux input event codes of the keys the tests type, by X keysym name.
 KEY_CODES = {
-    "Escape": 1, "a": 30, "Return": 28, "Control_L": 29, "Shift_L": 42, "Shift_R": 54,
-    "Alt_L": 56, "F1": 59, "F10": 68, "Num_Lock": 69, "KP_8": 72, "KP_4": 75, "KP_6": 77,
-    "KP_2": 80, "KP_Enter": 96, "Control_R": 97, "Alt_R": 100, "Up": 103, "Left": 105,
-    "Right": 106, "Down": 108, "F24": 194,
+    "Escape": 1, "1": 2, "Tab": 15, "Return": 28, "Control_L": 29, "a": 30, "Shift_L": 42,
+    "z": 44, "Shift_R": 54, "Alt_L": 56, "space": 57, "F1": 59, "F2": 60, "F10": 68,
+    "Num_Lock": 69, "KP_8": 72, "KP_4": 75, "KP_6": 77, "KP_2": 80, "KP_Enter": 96,
+    "Control_R": 97, "Alt_R": 100, "Up": 103, "Left": 105, "Right": 106, "Down": 108, "F24": 194,
 }
 # A full US keyboard, compiled by the compositor from the system's XKB data. Its layout has a
 # name, as a hardware keyboard's has: SDL looks keys up by their codes then.
