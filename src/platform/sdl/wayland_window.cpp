@@ -75,6 +75,16 @@ bool compositorGoing() {
   return false;
 }
 
+// The window's connection, or nullptr when it is no Wayland window.
+wl_display* waylandDisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+    return nullptr;
+  }
+  return info.info.wl.display;
+}
+
 void onCrashDuringStartUp(int signal) {
   if (compositorGoing()) {
     writeToStandardError(lostCompositorLine);
@@ -112,9 +122,7 @@ void endWaylandStartUpGuard() {
 }
 
 void holdWaylandWindowSize(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
+  if (waylandDisplayOf(window) == nullptr) {
     return;
   }
   int width = 0;
@@ -129,13 +137,9 @@ void guardWaylandConnection(const std::string& programName) {
 }
 
 void watchWaylandConnection(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
-    return;
-  }
+  wl_display* display = waylandDisplayOf(window);
   const std::lock_guard lock(watchMutex);
-  watchedDisplay = info.info.wl.display;
+  watchedDisplay = display;
 }
 
 void checkWaylandConnection() {

@@ -1,10 +1,10 @@
 #pragma once
 // What SDL 2 does not do for a window under Wayland. It never tells the compositor that a window
 // of fixed size has one size (under X it does), so a tiling compositor stretches the window into
-// a tile. And it cannot end in one clean line when the compositor goes away: SDL
-// reports a broken connection only as a quit request, which the game does not act on (closing
-// is the game's own decision, taken on the Close key), and while it shows a window it waits for
-// the compositor's first answer without end, also from one that died meanwhile.
+// a tile. And it cannot end in one clean line when the compositor goes away: SDL reports a broken
+// connection only as a quit request, which the game does not act on (closing is the game's own
+// decision, taken on the Close key), and while it shows a window it waits for the compositor's
+// first answer without end, also from one that died meanwhile.
 
 #include <string>
 
