@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The real program under a headless Wayland compositor of its own, through SDL's Wayland driver:
-its window as the compositor sees it, the menu, and the ends it must come to by itself when the
-compositor goes away. The cases that X and Wayland share run from the other scripts with
---wayland.
+its window as the compositor sees it, the menu, full screen and back, and the ends it must come to
+by itself when the compositor goes away. The cases that X and Wayland share run from the other
+scripts with --wayland.
 
 Usage: wayland_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
 """
