@@ -34,6 +34,7 @@ ROUNDS = 3
 # What a round may add for good after the first has warmed the program up: a few pages of the
 # libraries' own buffers, not a copy of the keys.
 SLACK_KIB = 512
+WAYLAND_RENDERER_SLACK_KIB = 1536
 HOLD_SECONDS = 5.0
 # The server starts repeating a held key after 660 ms.
 REPEAT_DELAY_S = 0.66
@@ -97,6 +98,11 @@ class RoughInputTest(case.XProgramCase):
             self.round_of_floods(snake, menu)
         end = resident_kib(pid), thread_count(pid)
         slack = SLACK_KIB * (2 if sanitizer_in(self.target.exe) else 1)
+        if self.target.wayland:
+            # Mesa's software OpenGL, which draws the window there, may still be compiling and
+            # caching what a later picture needs in the second round: up to 1 MiB once, then
+            # nothing over ten rounds.
+            slack += WAYLAND_RENDERER_SLACK_KIB
         print(f"\n  {2 * FLOOD * (ROUNDS + 1)} keys in floods; VmRSS {at_start[0]} KiB at start, "
               f"{warm[0]} KiB after the first round, {end[0]} KiB at the end; threads "
               f"{at_start[1]}, {warm[1]}, {end[1]}", flush=True)
