@@ -73,7 +73,8 @@ class SdlWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     resetScreenAndKeys();
-    ASSERT_EQ(window.create("snake", "snake"), "");
+    const Outcome created = window.create("snake", "snake");
+    ASSERT_TRUE(created) << created.reason();
     sdl = openSdlWindow();
     ASSERT_NE(sdl, nullptr);
     theScreen().refreshPass(window);  // the fresh black screen, whole
@@ -252,12 +253,16 @@ TEST(SdlPlatform, RunsTheWindowOnAThreadOfItsOwn) {
   EXPECT_EQ(openSdlWindow(), nullptr);
 }
 
-// Between passes the window thread sleeps for up to a second, so anything that fails to wake it
-// shows that late. Each step starts just after a pass.
+// A window thread whose wait between passes is bounded only after half a minute: whatever shows,
+// or ends, well before that was woken, however loaded the machine.
+constexpr auto longIdleBound = std::chrono::seconds(30);
+constexpr auto prompt = std::chrono::seconds(10);
+
+// Anything that fails to wake the window thread shows only after its idle bound. Each step
+// starts just after a pass.
 TEST(SdlPlatform, DrawingsAndANewSurfaceShowWithoutWaitingForTheIdleTimeout) {
-  constexpr auto prompt = std::chrono::milliseconds(600);
   resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake");
+  SdlPlatform platform("/opt/games/snake", longIdleBound);
   installPlatform(platform);
   openScreen(400, 400, 32, 1, false);
   pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
@@ -286,7 +291,7 @@ TEST(SdlPlatform, DrawingsAndANewSurfaceShowWithoutWaitingForTheIdleTimeout) {
 // end of the program may be a loop that spins or one that sits out the idle timeout.
 TEST(SdlPlatform, TheWindowThreadSleepsWhenIdleAndEndsAtOnce) {
   resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake");
+  SdlPlatform platform("/opt/games/snake", longIdleBound);
   installPlatform(platform);
   openScreen(400, 400, 32, 1, false);
   pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
@@ -300,8 +305,7 @@ TEST(SdlPlatform, TheWindowThreadSleepsWhenIdleAndEndsAtOnce) {
 #endif
   const auto closing = std::chrono::steady_clock::now();
   platform.closeWindow();
-  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(600))
-      << "closing sat out the idle wait";
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, prompt) << "closing sat out the idle wait";
   EXPECT_EQ(openSdlWindow(), nullptr);
 }
 

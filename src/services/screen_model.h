@@ -24,6 +24,15 @@ class RefreshTarget {
   virtual void handleEvents() = 0;
 };
 
+// Told, without the screen lock, whenever a drawing call or the game's unlock leaves something to
+// show, so that a window can sleep until then instead of looking every few milliseconds. It may
+// be told on the game's thread while the window's thread runs a pass.
+class ChangeListener {
+ public:
+  virtual ~ChangeListener() = default;
+  virtual void screenChanged() = 0;
+};
+
 // The text cursor: where printing would go on; printAt moves it to column 1 of the next row.
 struct TextCursor {
   int row = 1;
@@ -64,9 +73,9 @@ class ScreenModel {
 
   std::mutex& mutex() { return mutex_; }
 
-  // Called without the lock whenever a drawing call, or the game's unlock, leaves something to
-  // show, so that a window can sleep until then instead of looking every few milliseconds.
-  void setChangeListener(void (*listener)()) { changeListener_.store(listener); }
+  // The one listener told of changes from now on; nullptr for none. The caller keeps it alive
+  // until it is replaced.
+  void setChangeListener(ChangeListener* listener) { changeListener_.store(listener); }
 
  private:
   friend class DrawLock;
@@ -89,7 +98,7 @@ class ScreenModel {
   std::string caption_;
   bool captionChanged_ = false;
   TextCursor cursor_;
-  std::atomic<void (*)()> changeListener_ = nullptr;
+  std::atomic<ChangeListener*> changeListener_ = nullptr;
 };
 
 ScreenModel& theScreen();

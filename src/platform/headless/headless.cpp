@@ -6,7 +6,6 @@
 #include "file_reader.h"
 #include "key_queue.h"
 #include "screen_model.h"
-#include "testing.h"
 
 HeadlessPlatform::HeadlessPlatform(double startSeconds) : startSeconds_(startSeconds) {}
 
@@ -22,14 +21,13 @@ void HeadlessPlatform::script(std::vector<ScriptedKey> keys) {
   }
 }
 
-bool HeadlessPlatform::openWindow(const std::string& caption, std::string& error) {
+Outcome HeadlessPlatform::openWindow(const std::string& caption) {
   if (!openFailure_.empty()) {
-    error = openFailure_;
-    return false;
+    return Outcome::failure(openFailure_);
   }
   windowOpen_ = true;
   windowCaption_ = caption;
-  return true;
+  return Outcome::success();
 }
 
 void HeadlessPlatform::deliverDueKeys() {
@@ -102,15 +100,4 @@ void HeadlessPlatform::waitForKeyQueued() {
 void HeadlessPlatform::uploadRows(int firstRow, int rowCount, const Color* pixels) {
   std::memcpy(&presented_[static_cast<std::size_t>(firstRow) * screenWidth], pixels,
               static_cast<std::size_t>(rowCount) * screenWidth * sizeof(Color));
-}
-
-void resetServices(HeadlessPlatform& platform) {
-  theScreen().unlockForGame();
-  {
-    const std::lock_guard lock(theScreen().mutex());
-    theScreen().reset();
-  }
-  resetKeyQueue();
-  reseed(5489);
-  installPlatform(platform);
 }

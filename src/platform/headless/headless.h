@@ -59,7 +59,7 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   // The lines the program reported as it would on standard error.
   const std::vector<std::string>& reportedErrors() const { return reportedErrors_; }
 
-  bool openWindow(const std::string& caption, std::string& error) override;
+  Outcome openWindow(const std::string& caption) override;
   void closeWindow() override { windowOpen_ = false; }
   double secondsNow() override { return startSeconds_ + static_cast<double>(nowMs_) / 1000.0; }
   // Moves the clock on; every 10 ms, and at each scripted key's time, a refresh pass runs as the
@@ -96,6 +96,3 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   std::vector<std::string> reportedErrors_;
   std::array<Color, static_cast<std::size_t>(screenWidth) * screenHeight> presented_{};
 };
-
-// Puts every service back to the state of a freshly started program and installs the platform.
-void resetServices(HeadlessPlatform& platform);
