@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ class RefreshTarget {
   // Window events are handled with the screen lock held, so none is taken while the game draws.
   virtual void handleEvents() = 0;
 };
+
+// The longest a window sleeps between passes when nothing wakes it: a pass with nothing changed
+// costs nothing, and SDL gets to its periodic chores (keeping the screen saver off).
+constexpr std::chrono::milliseconds idleRefreshBound{1000};
 
 // Told, without the screen lock, whenever a drawing call or the game's unlock leaves something to
 // show, so that a window can sleep until then instead of looking every few milliseconds. It may

@@ -24,6 +24,8 @@ void resetKeyQueue() {
 }
 
 void resetServices(HeadlessPlatform& platform) {
+  // No window is open in a freshly started program.
+  theScreen().setChangeListener(nullptr);
   theScreen().unlockForGame();
   {
     const std::lock_guard lock(theScreen().mutex());

@@ -18,9 +18,8 @@
 
 class WindowThread final : private RefreshTarget, private ChangeListener {
  public:
-  // The longest a pass waits for an event or a wake. It only bounds the wait, so that SDL still
-  // gets to its periodic chores (keeping the screen saver off) when nothing happens.
-  static constexpr std::chrono::milliseconds defaultIdleBound{1000};
+  // The longest the thread waits for an event or a wake between passes.
+  static constexpr std::chrono::milliseconds defaultIdleBound = idleRefreshBound;
 
   explicit WindowThread(std::chrono::milliseconds idleBound = defaultIdleBound)
       : idleBound_(idleBound) {}

@@ -9,6 +9,12 @@
 
 HeadlessPlatform::HeadlessPlatform(double startSeconds) : startSeconds_(startSeconds) {}
 
+HeadlessPlatform::~HeadlessPlatform() {
+  if (windowOpen_) {
+    closeWindow();
+  }
+}
+
 void HeadlessPlatform::script(std::vector<ScriptedKey> keys) {
   std::stable_sort(keys.begin(), keys.end(),
                    [](const ScriptedKey& a, const ScriptedKey& b) { return a.atMs < b.atMs; });
@@ -27,7 +33,26 @@ Outcome HeadlessPlatform::openWindow(const std::string& caption) {
   }
   windowOpen_ = true;
   windowCaption_ = caption;
+  theScreen().setChangeListener(this);
+  // The window's first pass shows the screen as it was opened.
+  pass();
   return Outcome::success();
+}
+
+void HeadlessPlatform::closeWindow() {
+  theScreen().setChangeListener(nullptr);
+  windowOpen_ = false;
+}
+
+void HeadlessPlatform::pass() {
+  lastPassMs_ = nowMs_;
+  theScreen().refreshPass(*this);
+}
+
+void HeadlessPlatform::screenChanged() {
+  if (windowOpen_) {
+    pass();
+  }
 }
 
 void HeadlessPlatform::deliverDueKeys() {
@@ -47,7 +72,9 @@ void HeadlessPlatform::sleepMs(std::int32_t milliseconds) {
   }
   const std::int64_t wakeMs = nowMs_ + milliseconds;
   while (nowMs_ < wakeMs) {
-    std::int64_t next = std::min(wakeMs, nextPassMs_);
+    // Without a window nothing passes.
+    const std::int64_t idlePassMs = windowOpen_ ? lastPassMs_ + idleBoundMs : wakeMs;
+    std::int64_t next = std::min(wakeMs, idlePassMs);
     if (nextKey_ < keys_.size()) {
       next = std::min(next, keys_[nextKey_].atMs);
     }
@@ -56,13 +83,9 @@ void HeadlessPlatform::sleepMs(std::int32_t milliseconds) {
       throw StopRun{};
     }
     nowMs_ = std::max(next, nowMs_);
-    const bool passDue = nowMs_ >= nextPassMs_;
-    if (passDue) {
-      nextPassMs_ += passIntervalMs;
-    }
     // A key press wakes the real window at once, and its pass queues the key under the lock.
-    if (windowOpen_ && (passDue || keyDue())) {
-      theScreen().refreshPass(*this);
+    if (windowOpen_ && (nowMs_ >= idlePassMs || keyDue())) {
+      pass();
     } else {
       deliverDueKeys();
     }
