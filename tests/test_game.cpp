@@ -584,6 +584,7 @@ TEST_F(GameTest, ATicksBatchShowsAtTheNextUnlockAndNotBefore) {
   GameState state = quietGame();
   const Position tail{192, 200};
   placeSnake(state, {{208, 200}, {200, 200}, tail}, Direction::Right);
+  ASSERT_TRUE(shownAsDrawn(platform, tail) && cell(tail) == 'H') << "a drawing did not wake";
   const Position next{216, 200};
   EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
   EXPECT_EQ(cell(next), 'H');
