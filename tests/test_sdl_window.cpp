@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -239,7 +240,7 @@ bool showsWithin(std::chrono::milliseconds deadline, int x, int y, Uint32 color)
 // and a drawing wakes the window, which shows it.
 TEST(SdlPlatform, RunsTheWindowOnAThreadOfItsOwn) {
   resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake");
+  SdlPlatform platform("/opt/games/snake", std::chrono::seconds(30));
   installPlatform(platform);
   openScreen(400, 400, 32, 1, false);
   EXPECT_EQ(platform.programName(), "snake");
@@ -307,6 +308,31 @@ TEST(SdlPlatform, TheWindowThreadSleepsWhenIdleAndEndsAtOnce) {
   platform.closeWindow();
   EXPECT_LT(std::chrono::steady_clock::now() - closing, prompt) << "closing sat out the idle wait";
   EXPECT_EQ(openSdlWindow(), nullptr);
+}
+
+// A close that comes while a pass is under way: the pass may take the close's wake along with the
+// events that started it, and the thread must still end at once, not after its idle bound. The
+// screen lock holds the pass back until the close has asked.
+TEST(SdlPlatform, AClosingDuringAPassEndsTheThreadAtOnce) {
+  resetScreenAndKeys();
+  SdlPlatform platform("/opt/games/snake", longIdleBound);
+  installPlatform(platform);
+  openScreen(400, 400, 32, 1, false);
+  std::future<void> closed;
+  {
+    const std::lock_guard lock(theScreen().mutex());
+    pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
+    // Time for the key to wake the thread into a pass that waits for the lock; on sound code the
+    // test passes without it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    closed = std::async(std::launch::async, [&platform] { platform.closeWindow(); });
+    const auto end = std::chrono::steady_clock::now() + prompt;
+    while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) < 2 &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  EXPECT_EQ(closed.wait_for(prompt), std::future_status::ready) << "closing sat out the idle wait";
 }
 
 TEST(SdlPlatform, KnowsItsDirectoryAndNameWithoutSeparatorOrExtension) {

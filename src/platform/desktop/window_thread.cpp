@@ -47,6 +47,11 @@ void WindowThread::run(const std::string& programName, const std::string& captio
   if (ok) {
     while (!stop_) {
       theScreen().refreshPass(*this);
+      // A close may have come during the pass, whose events then took its wake along: it set
+      // stop_ before it pushed the wake, so the thread ends here instead of sitting out the wait.
+      if (stop_) {
+        break;
+      }
       // A pass with nothing changed uploads and presents nothing; the wait leaves the event
       // that ended it in the queue for the next pass.
       SDL_WaitEventTimeout(nullptr, window_.needsAnotherPass()

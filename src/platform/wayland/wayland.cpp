@@ -26,8 +26,8 @@ std::string waylandDisplayCause() {
          " but XDG_RUNTIME_DIR, the directory of its socket, is not";
 }
 
-// SDL itself ends a Wayland session's lost connection and reports the compositor's close request,
-// so there is nothing to guard yet.
+// Nothing is guarded on Wayland yet: a lost connection and a window taken away go as SDL takes
+// them.
 void guardWaylandConnection(const std::string& /*programName*/) {}
 void watchWaylandWindow(SDL_Window* /*window*/, void (* /*windowGone*/)()) {}
 void unwatchWaylandWindow() {}
