@@ -1,18 +1,18 @@
 #pragma once
-// What SDL 2 does not do for a window under Wayland. It never tells the compositor that a window
-// of fixed size has one size (under X it does), so a tiling compositor stretches the window into
-// a tile. And it cannot end in one clean line when the compositor goes away: SDL reports a broken
-// connection only as a quit request, which the game does not act on (closing is the game's own
-// decision, taken on the Close key), and while it shows a window it waits for the compositor's
-// first answer without end, also from one that died meanwhile.
+// What the game needs of a Wayland display beyond SDL 2. SDL never tells the compositor that a
+// window of fixed size has one size (under X it does), so a tiling compositor would stretch the
+// window into a tile. And it cannot end in one clean line when the compositor goes away: it
+// reports a broken connection only as a quit request, which the game does not act on (closing is
+// the game's own decision, taken on the Close key), and while it shows a window it waits for the
+// compositor's first answer without end, also from one that died meanwhile. Where the game is
+// built without Wayland (Windows), each of these does nothing.
 
 #include <string>
 
 struct SDL_Window;
 
-// Gives the shown window its one size as both its least and its largest, where it is a Wayland
-// window; any other is left as it is.
-void holdWaylandWindowSize(SDL_Window* window);
+// Why the Wayland display named by the environment cannot be found; empty when nothing says so.
+std::string waylandDisplayCause();
 
 // Names the program in the line that a lost compositor prints.
 void guardWaylandConnection(const std::string& programName);
@@ -23,6 +23,10 @@ void guardWaylandConnection(const std::string& programName);
 // crash stays the crash it is.
 void guardWaylandStartUp();
 void endWaylandStartUpGuard();
+
+// Gives the shown window its one size as both its least and its largest, where it is a Wayland
+// window; any other is left as it is.
+void holdWaylandWindowSize(SDL_Window* window);
 
 // From now on the connection of this window, if it is a Wayland one, is the one checked.
 void watchWaylandConnection(SDL_Window* window);

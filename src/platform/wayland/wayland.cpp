@@ -1,4 +1,4 @@
-#include "wayland_window.h"
+#include "wayland.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -16,9 +16,16 @@
 #include <mutex>
 #include <string_view>
 
+#include "quoted.h"
 #include "standard_error.h"
 
 namespace {
+
+// An environment variable's value, empty when it is unset.
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
 
 std::string lostCompositorLine;
 // Held while the connection is asked, so that SDL cannot close it meanwhile.
@@ -32,11 +39,11 @@ constexpr std::array crashSignals{SIGSEGV, SIGBUS};
 std::array<struct sigaction, crashSignals.size()> previousActions{};
 
 bool findCompositorAddress() {
-  const char* display = std::getenv("WAYLAND_DISPLAY");
-  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-  std::string path = display != nullptr && display[0] != '\0' ? display : "wayland-0";
+  const std::string_view display = environment("WAYLAND_DISPLAY");
+  std::string path(display.empty() ? "wayland-0" : display);
   if (path.front() != '/') {
-    if (runtimeDir == nullptr || runtimeDir[0] != '/') {
+    const std::string_view runtimeDir = environment("XDG_RUNTIME_DIR");
+    if (!runtimeDir.starts_with('/')) {
       return false;
     }
     path = std::string(runtimeDir) + "/" + path;
@@ -98,9 +105,20 @@ void onCrashDuringStartUp(int signal) {
 
 }  // namespace
 
+// A Wayland display named relative to a runtime directory that is not set cannot be found.
+std::string waylandDisplayCause() {
+  const std::string_view wayland = environment("WAYLAND_DISPLAY");
+  if (wayland.empty() || wayland.front() == '/' ||
+      environment("XDG_RUNTIME_DIR").starts_with('/')) {
+    return {};
+  }
+  return "WAYLAND_DISPLAY is set to " + quoted(wayland) +
+         " but XDG_RUNTIME_DIR, the directory of its socket, is not";
+}
+
 void guardWaylandStartUp() {
   // A compositor reached through an inherited socket has no address to ask.
-  compositorAddressKnown = std::getenv("WAYLAND_SOCKET") == nullptr && findCompositorAddress();
+  compositorAddressKnown = environment("WAYLAND_SOCKET").empty() && findCompositorAddress();
   if (!compositorAddressKnown) {
     return;
   }
