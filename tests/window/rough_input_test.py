@@ -106,7 +106,10 @@ class RoughInputTest(case.XProgramCase):
         print(f"\n  {2 * FLOOD * (ROUNDS + 1)} keys in floods; VmRSS {at_start[0]} KiB at start, "
               f"{warm[0]} KiB after the first round, {end[0]} KiB at the end; threads "
               f"{at_start[1]}, {warm[1]}, {end[1]}", flush=True)
-        self.assertLessEqual(end[0] - warm[0], slack, "resident memory grew")
+        # Under a sanitizer, Mesa's allocations there go through the sanitizer's allocator, which
+        # keeps what is freed: the figure then says nothing of the game.
+        if not (self.target.wayland and sanitizer_in(self.target.exe)):
+            self.assertLessEqual(end[0] - warm[0], slack, "resident memory grew")
         self.assertEqual(end[1], warm[1], "the number of threads changed")
         snake.type(*flood_of("menu"), "Escape")
         self.assert_exits(snake, 0)
