@@ -29,6 +29,26 @@ EM_JS(int, readNumLock, (), {
   return Module.snakeNumLock ? 1 : 0;
 });
 
+// The canvas keeps one picture of its own size, of which each call changes and puts the rows given:
+// the browser's cost follows the rows changed, not the canvas's size.
+EM_JS(void, putRows, (const void* pixels, int pitch, int firstRow, int rowCount), {
+  if (!Module.snakePicture) {
+    const context = Module.canvas.getContext('2d');
+    const image = context.createImageData(Module.canvas.width, Module.canvas.height);
+    Module.snakePicture = {context, image, words: new Uint32Array(image.data.buffer)};
+  }
+  const picture = Module.snakePicture;
+  const width = picture.image.width;
+  for (let row = firstRow; row < firstRow + rowCount; ++row) {
+    const from = (pixels + row * pitch) >> 2;
+    const to = row * width;
+    for (let x = 0; x < width; ++x) {
+      picture.words[to + x] = HEAPU32[from + x] | 0xFF000000;  // opaque
+    }
+  }
+  picture.context.putImageData(picture.image, 0, 0, 0, firstRow, width, rowCount);
+});
+
 EM_JS(void, callPageEnded, (int status), {
   if (Module.snakeEnded) {
     Module.snakeEnded(status);
@@ -51,6 +71,10 @@ void wakeBrowserWait() {
 
 bool pageSawNumLock() {
   return readNumLock() != 0;
+}
+
+void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount) {
+  putRows(pixels, pitch, firstRow, rowCount);
 }
 
 void tellPageEnded(int status) {
