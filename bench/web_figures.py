@@ -1,7 +1,8 @@
 """Figures of the page in headless Chromium: what the site weighs gzipped, how soon after the
 navigation the first menu frame stands on the canvas, and what the page costs the browser in CPU
 against an empty page: the idle menu, a game whose snake stands, one whose snake circles, and the
-pause. Reports; asserts nothing.
+pause, next to the floor of a page that changes one cell as often as the game ticks. Reports;
+asserts nothing.
 
 Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
 """
@@ -33,11 +34,26 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
 # The rows the page puts on its canvas, counted over all its pictures.
 ROW_COUNTER = """
 window.testRowsPut = 0;
-const putRows = CanvasRenderingContext2D.prototype.putImageData;
-CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
-  window.testRowsPut += dirty.length === 4 ? dirty[3] : image.height;
-  return putRows.call(this, image, x, y, ...dirty);
-};
+{
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
+    window.testRowsPut += dirty.length === 4 ? dirty[3] : image.height;
+    return put.call(this, image, x, y, ...dirty);
+  };
+}
+"""
+# The cheapest page that shows a tick: one 8 x 8 cell of a canvas changes its colour as often as
+# the game's first ticks come (every 120 ms). Any change on a page costs the browser a frame.
+TICK_FLOOR = """<!doctype html><title>tick floor</title>
+<canvas width="400" height="400"></canvas>
+<script>
+const context = document.querySelector('canvas').getContext('2d');
+let tick = 0;
+setInterval(() => {
+  context.fillStyle = ++tick % 2 ? '#fff' : '#0f0';
+  context.fillRect(200, 200, 8, 8);
+}, 120);
+</script>
 """
 TICKS = os.sysconf("SC_CLK_TCK")
 TURN_S = 0.5
@@ -137,12 +153,16 @@ def start_game(browser):
 
 
 def round_of_phases(browser, blank_url, game_url, settle, seconds):
-    """The empty page, then the game's page through its menu, a standing and a circling snake
-    and the pause: {phase: (CPU %, rows a second)}. A game that ended early shows in its rows."""
+    """The empty page, the tick floor, then the game's page through its menu, a standing and a
+    circling snake and the pause: {phase: (CPU %, rows a second)}. A game that ended early shows
+    in its rows."""
     figures = {}
     browser.get(blank_url)
     time.sleep(settle)
     figures["empty page"] = cpu_percent(browser, seconds)
+    browser.get(blank_url + "floor.html")
+    time.sleep(settle)
+    figures["tick floor"] = cpu_percent(browser, seconds)
     browser.get(game_url)
     time.sleep(settle)
     figures["idle menu"] = cpu_percent(browser, seconds)
@@ -173,6 +193,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as empty:
         pathlib.Path(empty, "index.html").write_text("<!doctype html><title>empty</title>\n")
+        pathlib.Path(empty, "floor.html").write_text(TICK_FLOOR)
         game, blank = serve(args.site), serve(empty)
         browser = start_browser(profile)
         try:

@@ -6,6 +6,7 @@ PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site
 """
 
 import argparse
+import contextlib
 import itertools
 import os
 import pathlib
@@ -43,35 +44,37 @@ SITE = None
 # is over; the latest frame's whole picture is kept too.
 FRAME_RECORDER = """
 window.testFrames = [];
-let rowsPut = 0;
-const put = CanvasRenderingContext2D.prototype.putImageData;
-CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
-  if (rowsPut === 0) {
-    queueMicrotask(() => {
-      record(image, rowsPut);
-      rowsPut = 0;
-    });
-  }
-  rowsPut += dirty.length === 4 ? dirty[3] : image.height;
-  return put.call(this, image, x, y, ...dirty);
-};
-function record(image, rows) {
-  const lit = (x, y) => {
-    for (let dy = 0; dy < 8; ++dy) {
-      for (let dx = 0; dx < 8; ++dx) {
-        const i = ((y + dy) * image.width + x + dx) * 4;
-        if (image.data[i] || image.data[i + 1] || image.data[i + 2]) return true;
-      }
+{
+  let rowsPut = 0;
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
+    if (rowsPut === 0) {
+      queueMicrotask(() => {
+        record(image, rowsPut);
+        rowsPut = 0;
+      });
     }
-    return false;
+    rowsPut += dirty.length === 4 ? dirty[3] : image.height;
+    return put.call(this, image, x, y, ...dirty);
   };
-  const column = [], row = [];
-  for (let c = 0; c < 400; c += 8) {
-    if (lit(200, c)) column.push(c);
-    if (lit(c, 200)) row.push(c);
-  }
-  window.testFrames.push({column, row, rows});
-  window.testLatestPicture = image;
+  const record = (image, rows) => {
+    const lit = (x, y) => {
+      for (let dy = 0; dy < 8; ++dy) {
+        for (let dx = 0; dx < 8; ++dx) {
+          const i = ((y + dy) * image.width + x + dx) * 4;
+          if (image.data[i] || image.data[i + 1] || image.data[i + 2]) return true;
+        }
+      }
+      return false;
+    };
+    const column = [], row = [];
+    for (let c = 0; c < 400; c += 8) {
+      if (lit(200, c)) column.push(c);
+      if (lit(c, 200)) row.push(c);
+    }
+    window.testFrames.push({column, row, rows});
+    window.testLatestPicture = image;
+  };
 }
 """
 
@@ -130,6 +133,17 @@ for (const seen of window.testMediaLists) {
   }
 }
 """
+
+
+@contextlib.contextmanager
+def served(site, handler_class=QuietHandler):
+    """The site's address while a server of its own serves it."""
+    server = serve(site, handler_class)
+    try:
+        yield f"http://127.0.0.1:{server.server_port}/"
+    finally:
+        server.shutdown()
+        server.server_close()
 
 
 def holding(name, release):
@@ -283,9 +297,8 @@ class Page(unittest.TestCase):
 
     def test_the_page_says_it_is_loading_until_the_menu_stands(self):
         release = threading.Event()
-        server = serve(self.site, holding("snake.wasm", release))
-        try:
-            self.browser.get(f"http://127.0.0.1:{server.server_port}/")
+        with served(self.site, holding("snake.wasm", release)) as url:
+            self.browser.get(url)
             message = self.browser.find_element(By.ID, "message")
             wait_until(message.is_displayed, "the loading line")
             self.assertEqual(message.text, LOADING_LINE)
@@ -293,10 +306,6 @@ class Page(unittest.TestCase):
             release.set()
             self.wait_for_menu()
             self.assertFalse(message.is_displayed())
-        finally:
-            release.set()
-            server.shutdown()
-            server.server_close()
 
     def test_idle_menu_asks_the_browser_for_nothing(self):
         self.before_load(CALLBACK_COUNTER + FRAME_RECORDER)
@@ -305,11 +314,11 @@ class Page(unittest.TestCase):
         before = self.browser.execute_script(count)
         time.sleep(1.5)  # what a timer or animation loop would fill
         self.assertEqual(self.browser.execute_script(count), before)
-        self.press(Keys.SPACE)  # a key the menu ignores: one pass, then sleep again
-        wait_until(lambda: self.browser.execute_script(count) != before, "the pass for the key")
-        after_key = self.browser.execute_script(count)
+        # A key the menu ignores: one pass, which draws the menu as it stands and so puts nothing
+        # on the canvas, then the wait again.
+        self.press(Keys.SPACE)
         time.sleep(1.5)
-        self.assertEqual(self.browser.execute_script(count), after_key)
+        self.assertEqual(self.browser.execute_script(count), before)
 
     def test_head_moves_one_cell_per_tick_after_an_arrow(self):
         self.before_load(FRAME_RECORDER)
@@ -342,12 +351,16 @@ class Page(unittest.TestCase):
                 key, field, step = self.free_path(self.start_game())
                 pressed_at = len(self.frames())
                 self.press(KEYPAD[key])
-                # Every tick shows a frame, also while the head stands: six of them after the key.
-                frames = wait_until(lambda: (f := self.frames()) and len(f) > pressed_at + 6 and f,
-                                    "six ticks")
-                heads = [frame[field] for frame in frames[pressed_at:]]
-                moved = [h for h in heads if HEAD_START[1 if field == "column" else 0] + step in h]
-                self.assertEqual(bool(moved), not numlock, heads)
+                next_cell = HEAD_START[1 if field == "column" else 0] + step
+                def moved():
+                    return any(next_cell in frame[field] for frame in self.frames()[pressed_at:])
+
+                if numlock:
+                    # A head that stands changes no pixel, so no frame tells that ticks went by.
+                    time.sleep(1.0)  # eight ticks
+                    self.assertFalse(moved(), self.frames()[pressed_at:])
+                else:
+                    wait_until(moved, "the head one cell on")
 
     def test_no_key_of_the_game_does_what_the_browser_would(self):
         self.before_load(DEFAULT_WATCH)
@@ -498,12 +511,8 @@ class BrokenPage(unittest.TestCase):
         return message.text
 
     def line_of(self, site):
-        server = serve(site)
-        try:
-            return self.line_at(f"http://127.0.0.1:{server.server_port}/")
-        finally:
-            server.shutdown()
-            server.server_close()
+        with served(site) as url:
+            return self.line_at(url)
 
     def restart_offered(self):
         return bool(self.browser.find_elements(By.CSS_SELECTOR, "#message button"))
@@ -533,6 +542,16 @@ class BrokenPage(unittest.TestCase):
         self.assertTrue(line.startswith(CANNOT_START), line)
         self.assertIn("Webserver", line)
         self.assertFalse(self.restart_offered(), "loading it again cannot help")
+
+    def test_a_browser_without_javascript_is_told_so(self):
+        self.browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        try:
+            with served(SITE) as url:
+                self.browser.get(url)
+                self.assertEqual(self.browser.find_element(By.TAG_NAME, "body").text,
+                                 "Das Spiel kann nicht starten: JavaScript ist ausgeschaltet.")
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
 
     def test_a_browser_without_webassembly_is_told_so(self):
         added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",

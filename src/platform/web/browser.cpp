@@ -29,8 +29,10 @@ EM_JS(int, readNumLock, (), {
   return Module.snakeNumLock ? 1 : 0;
 });
 
-// The canvas keeps one picture of its own size, of which each call changes and puts the rows given:
-// the browser's cost follows the rows changed, not the canvas's size.
+// The canvas keeps one picture of its own size, of which each call changes the rows given and puts
+// those that differ. Any change on a page costs the browser a whole new frame, whatever its size,
+// so rows drawn again as they were (a tick whose snake stands) put nothing at all; rows that
+// changed cost in proportion to their number, not the canvas's size.
 EM_JS(void, putRows, (const void* pixels, int pitch, int firstRow, int rowCount), {
   if (!Module.snakePicture) {
     const context = Module.canvas.getContext('2d');
@@ -39,14 +41,26 @@ EM_JS(void, putRows, (const void* pixels, int pitch, int firstRow, int rowCount)
   }
   const picture = Module.snakePicture;
   const width = picture.image.width;
+  let firstChanged = -1;
+  let lastChanged = -1;
   for (let row = firstRow; row < firstRow + rowCount; ++row) {
     const from = (pixels + row * pitch) >> 2;
     const to = row * width;
     for (let x = 0; x < width; ++x) {
-      picture.words[to + x] = HEAPU32[from + x] | 0xFF000000;  // opaque
+      const pixel = (HEAPU32[from + x] | 0xFF000000) >>> 0;  // opaque
+      if (picture.words[to + x] !== pixel) {
+        picture.words[to + x] = pixel;
+        lastChanged = row;
+        if (firstChanged < 0) {
+          firstChanged = row;
+        }
+      }
     }
   }
-  picture.context.putImageData(picture.image, 0, 0, 0, firstRow, width, rowCount);
+  if (firstChanged >= 0) {
+    picture.context.putImageData(picture.image, 0, 0, 0, firstChanged, width,
+                                 lastChanged - firstChanged + 1);
+  }
 });
 
 EM_JS(void, callPageEnded, (int status), {
