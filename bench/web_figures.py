@@ -43,7 +43,8 @@ window.testRowsPut = 0;
 }
 """
 # The cheapest page that shows a tick: one 8 x 8 cell of a canvas changes its colour as often as
-# the game's first ticks come (every 120 ms). Any change on a page costs the browser a frame.
+# the game's first ticks come (every 120 ms), while the keys of a circling snake reach it. Any
+# change on a page costs the browser a frame.
 TICK_FLOOR = """<!doctype html><title>tick floor</title>
 <canvas width="400" height="400"></canvas>
 <script>
@@ -162,7 +163,7 @@ def round_of_phases(browser, blank_url, game_url, settle, seconds):
     figures["empty page"] = cpu_percent(browser, seconds)
     browser.get(blank_url + "floor.html")
     time.sleep(settle)
-    figures["tick floor"] = cpu_percent(browser, seconds)
+    figures["tick floor"] = cpu_percent(browser, seconds, turning=True)  # the keys too
     browser.get(game_url)
     time.sleep(settle)
     figures["idle menu"] = cpu_percent(browser, seconds)
