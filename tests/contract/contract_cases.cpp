@@ -146,7 +146,7 @@ void pauseOutlastsAFloodOfKeys(ContractHome& home, CaseReport& report) {
                              Press::Right, Press::Shift, Press::Down};
   std::vector<TimedPress> flood;
   for (int i = 0; i < 30; ++i) {
-    flood.push_back({i * 10, kinds[i % std::size(kinds)]});
+    flood.push_back({i * 10, kinds[static_cast<std::size_t>(i) % std::size(kinds)]});
   }
   constexpr int pauseMs = 300;
   checkPauseLength(report, timedPause(home, flood, pauseMs), pauseMs, "in a flood of keys");
@@ -222,7 +222,7 @@ void keysComeInOrderAndAFullQueueDropsTheOldest(ContractHome& home, CaseReport& 
                              Press::Enter, Press::F1,   Press::LetterA, Press::Escape};
   std::vector<TimedPress> presses;
   for (int i = 0; i < 16; ++i) {
-    presses.push_back({i * 5, kinds[(i * 3) % std::size(kinds)]});
+    presses.push_back({i * 5, kinds[static_cast<std::size_t>(i * 3) % std::size(kinds)]});
   }
   timedPause(home, presses, 200);
   expectQueued(home, report, lastOf(keysOf(presses), keyQueueCapacity), "after 16 presses");

@@ -31,6 +31,7 @@ TIMEOUT = 15.0
 POLL = 0.05
 
 SITE = None
+CONTRACT = None
 
 # Every picture the page puts on its canvas, with the cells it changed in column x = 200 and in row
 # y = 200, the head's paths from the start cell; the page's own code is untouched.
@@ -341,6 +342,37 @@ class Page(unittest.TestCase):
         self.assertTrue(self.shows_menu(self.picture()), "Alt+Enter reached the game")
 
 
+class ContractPage(unittest.TestCase):
+    """The platform contract's table of cases, run by the browser's platform in a page of its own
+    (tools/web.sh --tests), key presses dispatched as the browser's keyboard events."""
+
+    def test_the_browser_keeps_the_platform_contract(self):
+        if CONTRACT is None:
+            self.skipTest("no --contract page given")
+        profile = tempfile.mkdtemp(prefix="snake-chromium-")
+        server = serve(CONTRACT)
+        browser = start_browser(profile)
+        try:
+            browser.get(f"http://127.0.0.1:{server.server_port}/")
+            wait_until(lambda: browser.execute_script("return window.contractFinished === true"),
+                       "the table to run through", timeout=120)
+            results = browser.execute_script("return window.contractResults")
+            self.assertTrue(results, "the page ran no case")
+            for case in results:
+                with self.subTest(case=case["name"]):
+                    if case["verdict"] == "skipped":
+                        print(f"  {case['name']}: skipped, {case['details']}", file=sys.stderr)
+                        continue
+                    self.assertEqual(case["verdict"], "passed", case["details"])
+            errors = [e["message"] for e in browser.get_log("browser") if e["level"] == "SEVERE"]
+            self.assertEqual(errors, [])
+        finally:
+            browser.quit()
+            server.shutdown()
+            server.server_close()
+            shutil.rmtree(profile, ignore_errors=True)
+
+
 class BrokenPage(unittest.TestCase):
     """A page that cannot start says why in one line instead of staying blank."""
 
@@ -386,11 +418,13 @@ class BrokenPage(unittest.TestCase):
 
 
 def main():
-    global SITE
+    global SITE, CONTRACT
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    parser.add_argument("--contract", help="the contract's page that tools/web.sh --tests made")
     args, rest = parser.parse_known_args()
     SITE = os.path.abspath(args.site)
+    CONTRACT = os.path.abspath(args.contract) if args.contract else None
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
