@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "contract.h"
+
+// GoogleTest names a failing case by its parameter.
+void PrintTo(const ContractCase& contractCase, std::ostream* out) {
+  *out << contractCase.name;
+}
 
 namespace {
 

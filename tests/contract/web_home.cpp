@@ -122,7 +122,7 @@ class WebHome final : public ContractHome {
   }
   int presentCount() override { return canvasPresents(); }
   // The browser runs its events meanwhile; the platform's own turn, its pass, is not taken.
-  void windowTurnUnderLock(int milliseconds) override { waitInBrowser(milliseconds); }
+  void windowTurnUnderLock(int milliseconds) override { pauseInBrowser(milliseconds); }
 };
 
 // Back to a black screen shown whole and an empty queue, as a fresh window would start.

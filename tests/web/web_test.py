@@ -317,8 +317,10 @@ class Page(unittest.TestCase):
         self.load()
         picture = self.start_game()
         key, _, _ = self.free_path(picture)
+        before = len(self.frames())
         self.press(key)
-        wait_until(lambda: len(self.frames()) > 4, "the head moving")
+        # Two ticks on, so that Enter is not the second key of the arrow's tick, which drops it.
+        wait_until(lambda: len(self.frames()) > before + 2, "the head moving")
         self.press(Keys.ENTER)
         # A pause shows nothing new: no frame for several ticks' worth of time.
         paused = wait_until(lambda: (n := len(self.frames())) == self.frames_after(0.6) and n,
@@ -327,6 +329,31 @@ class Page(unittest.TestCase):
         self.press(key)  # resumes, and is the next tick's key: the same way on
         wait_until(lambda: len(self.frames()) > paused + 2, "the game going on")
         self.assertNotEqual(self.picture().pixels, frozen.pixels)
+
+    def test_a_hidden_page_waits_without_a_tick_and_goes_on_when_shown(self):
+        # A hidden page's timers run about once a second; its game must stand still meanwhile,
+        # not crawl on at that pace.
+        self.before_load(FRAME_RECORDER + """
+window.testVisibility = [];
+document.addEventListener('visibilitychange', () =>
+    window.testVisibility.push([document.visibilityState, window.testFrames.length]));
+""")
+        self.load()
+        key, _, _ = self.free_path(self.start_game())
+        self.press(key)
+        moving = wait_until(lambda: (n := len(self.frames())) > 3 and n, "the head moving")
+        game = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        time.sleep(4)  # four ticks of a hidden page's timers
+        self.browser.close()
+        self.browser.switch_to.window(game)
+        changes = wait_until(lambda: (c := self.browser.execute_script(
+            "return window.testVisibility")) and len(c) >= 2 and c, "the page hidden and shown")
+        (hidden, at_hiding), (shown, at_showing) = changes[:2]
+        self.assertEqual((hidden, shown), ("hidden", "visible"))
+        self.assertGreaterEqual(at_hiding, moving)
+        self.assertLessEqual(at_showing - at_hiding, 1, "the game ticked on while hidden")
+        wait_until(lambda: len(self.frames()) > at_showing + 3, "the game going on once shown")
 
     def frames_after(self, seconds):
         time.sleep(seconds)
