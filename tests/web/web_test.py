@@ -330,6 +330,23 @@ class Page(unittest.TestCase):
         wait_until(lambda: len(self.frames()) > paused + 2, "the game going on")
         self.assertNotEqual(self.picture().pixels, frozen.pixels)
 
+    def test_a_flood_of_shift_leaves_the_pace_alone(self):
+        # About 130 presses a second, none of them a key the game reads: the snake still moves
+        # one cell per tick, about 8 a second at the start, however many presses come.
+        self.before_load(FRAME_RECORDER)
+        self.load()
+        key, _, _ = self.free_path(self.start_game())
+        before = len(self.frames())
+        self.press(key)
+        wait_until(lambda: len(self.frames()) > before + 1, "the head moving")
+        flood = ActionChains(self.browser)
+        for _ in range(130):
+            flood.key_down(Keys.SHIFT).key_up(Keys.SHIFT).pause(0.0075)
+        start_frames, start = len(self.frames()), time.monotonic()
+        flood.perform()
+        ticks, seconds = len(self.frames()) - start_frames, time.monotonic() - start
+        self.assertLessEqual(ticks, 8 * seconds + 3, f"{ticks} ticks in {seconds:.2f} s")
+
     def test_a_hidden_page_waits_without_a_tick_and_goes_on_when_shown(self):
         # A hidden page's timers run about once a second; its game must stand still meanwhile,
         # not crawl on at that pace.
