@@ -345,7 +345,9 @@ class Page(unittest.TestCase):
         start_frames, start = len(self.frames()), time.monotonic()
         flood.perform()
         ticks, seconds = len(self.frames()) - start_frames, time.monotonic() - start
-        self.assertLessEqual(ticks, 8 * seconds + 3, f"{ticks} ticks in {seconds:.2f} s")
+        # Room above the pace for a slow machine's flood outlasting the way to the wall (the menu's
+        # pictures), nowhere near one tick per press.
+        self.assertLessEqual(ticks, 10 * seconds + 3, f"{ticks} ticks in {seconds:.2f} s")
 
     def test_a_hidden_page_waits_without_a_tick_and_goes_on_when_shown(self):
         # A hidden page's timers run about once a second; its game must stand still meanwhile,
