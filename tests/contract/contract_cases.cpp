@@ -11,7 +11,6 @@
 #include "contract.h"
 #include "key_queue.h"
 #include "screen_model.h"
-#include "testing.h"
 
 namespace {
 
@@ -98,16 +97,19 @@ std::vector<Key> lastOf(std::vector<Key> keys, std::size_t count) {
   return keys;
 }
 
-// Once every scheduled press has arrived and as many keys are queued as expected, reads the
-// queue empty and compares it with what was expected.
+// Once every scheduled press has arrived, reads keys as the game does until as many came as
+// expected (or the deadline passed), and compares them with what was expected; then nothing more
+// may come.
 void expectQueued(ContractHome& home, CaseReport& report, const std::vector<Key>& expected,
                   const std::string& when) {
   home.awaitPresses();
-  within(settleDeadlineMs, [&] { return queuedKeyCount() >= static_cast<int>(expected.size()); });
   std::vector<Key> read;
-  for (Key key = readKey(); key != Key::None; key = readKey()) {
-    read.push_back(key);
-  }
+  within(settleDeadlineMs, [&] {
+    for (Key key = readKey(); key != Key::None; key = readKey()) {
+      read.push_back(key);
+    }
+    return read.size() >= expected.size();
+  });
   report.check(read == expected,
                when + ": the queue held " + keyList(read) + ", not " + keyList(expected));
 }
@@ -173,21 +175,21 @@ void waitEndsOnAKeyPressedDuringIt(ContractHome& home, CaseReport& report) {
   expectQueued(home, report, {Key::Up, Key::Down}, "after the wait");
 }
 
+// The window has the pause to queue the key; a wait that needs even one look after its first
+// lasts 50 ms.
 void waitEndsAtOnceOnAKeyQueuedSinceTheLastRead(ContractHome& home, CaseReport& report) {
-  home.schedule({{0, Press::LetterA}});
+  timedPause(home, {{20, Press::LetterA}}, 200);
   home.awaitPresses();
-  within(settleDeadlineMs, [] { return queuedKeyCount() == 1; });
   const double waited = timedWait(home, {});
-  report.check(waited < 40, "a wait after a key queued since the last read took " +
+  report.check(waited < 50, "a wait after a key queued since the last read took " +
                                 std::to_string(waited) + " ms");
   expectQueued(home, report, {Key::Other}, "after the wait");
 }
 
 // Neither a key still queued after a read nor the key that ended the last wait ends the next one.
 void keyQueuedBeforeTheLastReadOrWaitDoesNotEndAWait(ContractHome& home, CaseReport& report) {
-  home.schedule({{0, Press::Up}, {10, Press::Down}});
+  timedPause(home, {{0, Press::Up}, {10, Press::Down}}, 200);
   home.awaitPresses();
-  within(settleDeadlineMs, [] { return queuedKeyCount() == 2; });
   report.check(readKey() == Key::Up, "the first key read is not the first pressed");
   home.schedule({{300, Press::Left}, {700, Press::Enter}, {rescueAtMs, Press::Escape}});
   const double start = nowMs();

@@ -16,7 +16,6 @@
 #include "key_queue.h"
 #include "screen_model.h"
 #include "sdl_platform.h"
-#include "testing.h"
 
 namespace {
 
@@ -132,7 +131,9 @@ class SdlHome final : public ContractHome {
       const std::lock_guard lock(theScreen().mutex());
       theScreen().reset();
     }
-    resetKeyQueue();
+    // Empty, with the key-pressed flag clear, as at the program's start.
+    while (readKey() != Key::None) {
+    }
     {
       Presented& p = presented();
       const std::lock_guard lock(p.mutex);

@@ -12,7 +12,6 @@
 #include "contract.h"
 #include "key_queue.h"
 #include "screen_model.h"
-#include "testing.h"
 #include "web_platform.h"
 
 namespace {
@@ -125,14 +124,14 @@ class WebHome final : public ContractHome {
   void windowTurnUnderLock(int milliseconds) override { pauseInBrowser(milliseconds); }
 };
 
-// Back to a black screen shown whole and an empty queue, as a fresh window would start.
+// Back to a black screen shown whole, an empty queue and the key-pressed flag clear, as a fresh
+// window would start.
 void startAfresh(WebHome& home) {
   home.awaitPresses();
   clearScreen();
   sleepMs(50);
   while (readKey() != Key::None) {
   }
-  resetKeyQueue();
 }
 
 }  // namespace
