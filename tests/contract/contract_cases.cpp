@@ -98,8 +98,7 @@ std::vector<Key> lastOf(std::vector<Key> keys, std::size_t count) {
 }
 
 // Once every scheduled press has arrived, reads keys as the game does until as many came as
-// expected (or the deadline passed), and compares them with what was expected; then nothing more
-// may come.
+// expected (or the deadline passed), and compares them with what was expected.
 void expectQueued(ContractHome& home, CaseReport& report, const std::vector<Key>& expected,
                   const std::string& when) {
   home.awaitPresses();
@@ -130,8 +129,8 @@ double timedWait(ContractHome& home, const std::vector<TimedPress>& presses) {
   return nowMs() - start;
 }
 
-// The clocks of real homes count whole milliseconds or less; a pause may end within one of its
-// time and still have lasted it.
+// A real clock may step by up to a millisecond: a pause that ends within one of its time has
+// lasted it.
 bool lastedAtLeast(double elapsedMs, int wantedMs) {
   return elapsedMs >= wantedMs - 1;
 }
