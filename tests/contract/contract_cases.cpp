@@ -260,6 +260,9 @@ void captionShowsAsSetCutTo127Characters(ContractHome& home, CaseReport& report)
                    std::to_string(home.shownCaption().size()));
 }
 
+// Every present happens under the lock, so none may come while the game holds it. (A window may
+// present again on its own, such as when it was uncovered, so the pictures are counted only
+// within the lock.)
 void batchDrawnUnderTheLockShowsOnlyAfterTheUnlock(ContractHome& home, CaseReport& report) {
   constexpr Color red = 0xc02020;
   constexpr Color green = 0x20c020;
@@ -267,8 +270,8 @@ void batchDrawnUnderTheLockShowsOnlyAfterTheUnlock(ContractHome& home, CaseRepor
   fillBox(0, 0, 7, 7, red);
   report.check(within(settleDeadlineMs, [&] { return home.shownPixel(0, 0) == red; }),
                "a drawing outside the lock never showed");
-  const int before = home.presentCount();
   lockScreen();
+  const int before = home.presentCount();
   fillBox(8, 0, 15, 7, green);
   home.windowTurnUnderLock(200);
   const bool shownEarly = home.shownPixel(8, 0) != black || home.presentCount() != before;
@@ -279,16 +282,13 @@ void batchDrawnUnderTheLockShowsOnlyAfterTheUnlock(ContractHome& home, CaseRepor
       within(settleDeadlineMs,
              [&] { return home.shownPixel(8, 0) == green && home.shownPixel(16, 0) == blue; }),
       "the batch did not show after the unlock");
-  report.check(
-      home.presentCount() == before + 1,
-      "the batch took " + std::to_string(home.presentCount() - before) + " pictures, not one");
 }
 
 // The window gets every reason to pass (keys, a new caption, time) but nothing new to show.
 void passWithNothingChangedPresentsNothing(ContractHome& home, CaseReport& report) {
   fillBox(40, 40, 47, 47, 0xffffff);
   within(settleDeadlineMs, [&] { return home.shownPixel(40, 40) == 0xffffff; });
-  sleepMs(50);
+  sleepMs(200);  // for whatever a window just opened still presents on its own
   const int before = home.presentCount();
   const std::vector<TimedPress> presses = {
       {0, Press::Shift}, {40, Press::Up}, {80, Press::LetterA}, {120, Press::Shift}};
