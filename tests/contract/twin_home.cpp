@@ -6,6 +6,7 @@
 
 #include "contract.h"
 #include "headless.h"
+#include "testing.h"
 
 namespace {
 
