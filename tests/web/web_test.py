@@ -37,6 +37,7 @@ TIMEOUT = 15.0
 POLL = 0.05
 
 SITE = None
+CONTRACT = None
 
 # Every picture the page puts on its canvas, with the cells lit in column x = 200 and in row
 # y = 200, the head's paths from the start cell, and the rows it put; the page's own code is
@@ -405,6 +406,50 @@ class Page(unittest.TestCase):
         wait_until(lambda: len(self.frames()) > paused + 2, "the game going on")
         self.assertNotEqual(self.picture().pixels, frozen.pixels)
 
+    def test_a_flood_of_shift_leaves_the_pace_alone(self):
+        # About 130 presses a second, none of them a key the game reads: the snake still moves
+        # one cell per tick, about 8 a second at the start, however many presses come.
+        self.before_load(FRAME_RECORDER)
+        self.load()
+        key, _, _ = self.free_path(self.start_game())
+        before = len(self.frames())
+        self.press(key)
+        wait_until(lambda: len(self.frames()) > before + 1, "the head moving")
+        flood = ActionChains(self.browser)
+        for _ in range(130):
+            flood.key_down(Keys.SHIFT).key_up(Keys.SHIFT).pause(0.0075)
+        start_frames, start = len(self.frames()), time.monotonic()
+        flood.perform()
+        ticks, seconds = len(self.frames()) - start_frames, time.monotonic() - start
+        # Room above the pace for a slow machine's flood outlasting the way to the wall (the menu's
+        # pictures), nowhere near one tick per press.
+        self.assertLessEqual(ticks, 10 * seconds + 3, f"{ticks} ticks in {seconds:.2f} s")
+
+    def test_a_hidden_page_waits_without_a_tick_and_goes_on_when_shown(self):
+        # A hidden page's timers run about once a second; its game must stand still meanwhile,
+        # not crawl on at that pace.
+        self.before_load(FRAME_RECORDER + """
+window.testVisibility = [];
+document.addEventListener('visibilitychange', () =>
+    window.testVisibility.push([document.visibilityState, window.testFrames.length]));
+""")
+        self.load()
+        key, _, _ = self.free_path(self.start_game())
+        self.press(key)
+        moving = wait_until(lambda: (n := len(self.frames())) > 3 and n, "the head moving")
+        game = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        time.sleep(4)  # four ticks of a hidden page's timers
+        self.browser.close()
+        self.browser.switch_to.window(game)
+        changes = wait_until(lambda: (c := self.browser.execute_script(
+            "return window.testVisibility")) and len(c) >= 2 and c, "the page hidden and shown")
+        (hidden, at_hiding), (shown, at_showing) = changes[:2]
+        self.assertEqual((hidden, shown), ("hidden", "visible"))
+        self.assertGreaterEqual(at_hiding, moving)
+        self.assertLessEqual(at_showing - at_hiding, 1, "the game ticked on while hidden")
+        wait_until(lambda: len(self.frames()) > at_showing + 3, "the game going on once shown")
+
     def frames_after(self, seconds):
         time.sleep(seconds)
         return len(self.frames())
@@ -481,6 +526,37 @@ class Page(unittest.TestCase):
         ActionChains(self.browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
         wait_until(lambda: not self.browser.execute_script(full), "the page back from full screen")
         self.assertTrue(self.shows_menu(self.picture()), "Alt+Enter reached the game")
+
+
+class ContractPage(unittest.TestCase):
+    """The platform contract's table of cases, run by the browser's platform in a page of its own
+    (tools/web.sh --tests), key presses dispatched as the browser's keyboard events."""
+
+    def test_the_browser_keeps_the_platform_contract(self):
+        if CONTRACT is None:
+            self.skipTest("no --contract page given")
+        profile = tempfile.mkdtemp(prefix="snake-chromium-")
+        server = serve(CONTRACT)
+        browser = start_browser(profile)
+        try:
+            browser.get(f"http://127.0.0.1:{server.server_port}/")
+            wait_until(lambda: browser.execute_script("return window.contractFinished === true"),
+                       "the table to run through", timeout=120)
+            results = browser.execute_script("return window.contractResults")
+            self.assertTrue(results, "the page ran no case")
+            for case in results:
+                with self.subTest(case=case["name"]):
+                    if case["verdict"] == "skipped":
+                        print(f"  {case['name']}: skipped, {case['details']}", file=sys.stderr)
+                        continue
+                    self.assertEqual(case["verdict"], "passed", case["details"])
+            errors = [e["message"] for e in browser.get_log("browser") if e["level"] == "SEVERE"]
+            self.assertEqual(errors, [])
+        finally:
+            browser.quit()
+            server.shutdown()
+            server.server_close()
+            shutil.rmtree(profile, ignore_errors=True)
 
 
 class BrokenPage(unittest.TestCase):
@@ -564,11 +640,13 @@ class BrokenPage(unittest.TestCase):
 
 
 def main():
-    global SITE
+    global SITE, CONTRACT
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    parser.add_argument("--contract", help="the contract's page that tools/web.sh --tests made")
     args, rest = parser.parse_known_args()
     SITE = os.path.abspath(args.site)
+    CONTRACT = os.path.abspath(args.contract) if args.contract else None
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -8,15 +8,27 @@
 // The promise's resolve function is kept on the module, where the wake finds it. A wake runs
 // inside an event handler with the game's code on the stack; resolving only queues the game's
 // return, which runs once that handler is done.
-EM_ASYNC_JS(void, suspendUntilWoken, (double timeoutMs), {
+EM_ASYNC_JS(void, suspendUntilWoken, (), {
   await new Promise(resolve => {
-    const timer = timeoutMs >= 0 ? setTimeout(resolve, timeoutMs) : undefined;
-    Module.snakeWake = () => {
-      clearTimeout(timer);
-      resolve();
-    };
+    Module.snakeWake = resolve;
   });
   Module.snakeWake = undefined;
+});
+
+// The timer alone ends the pause, then the page's being shown, if it is hidden by then.
+EM_ASYNC_JS(void, suspendFor, (double milliseconds), {
+  await new Promise(resolve => setTimeout(resolve, milliseconds));
+  if (document.hidden) {
+    await new Promise(resolve => {
+      const shown = () => {
+        if (!document.hidden) {
+          document.removeEventListener('visibilitychange', shown);
+          resolve();
+        }
+      };
+      document.addEventListener('visibilitychange', shown);
+    });
+  }
 });
 
 EM_JS(void, resolveWait, (), {
@@ -75,8 +87,12 @@ EM_JS(void, callPageError, (const char* line), {
 });
 // clang-format on
 
-void waitInBrowser(double timeoutMs) {
-  suspendUntilWoken(timeoutMs);
+void pauseInBrowser(double milliseconds) {
+  suspendFor(milliseconds);
+}
+
+void waitUntilWoken() {
+  suspendUntilWoken();
 }
 
 void wakeBrowserWait() {

@@ -56,7 +56,8 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
                               SDL_MOUSEWHEEL, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) {
       SDL_EventState(type, SDL_IGNORE);
     }
-    // A key press ends the menu's wait for a key; nothing else needs to wake the game.
+    // A key press ends the menu's wait for a key; nothing else needs to wake the game, and no
+    // key ends a pause.
     SDL_AddEventWatch(
         [](void* /*unused*/, SDL_Event* event) {
           if (event->type == SDL_KEYDOWN) {
@@ -81,10 +82,16 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
 
   double secondsNow() override { return nowMs() / 1000; }
 
+  // The pause runs its whole length, keys or none: they wait in SDL's queue meanwhile and are
+  // queued, in their order, after it. A browser may call the timer back a little early; the
+  // pause then goes on to its end. While the page is hidden the game waits, without a tick, until
+  // it is shown again.
   void sleepMs(std::int32_t milliseconds) override {
-    // Keys pressed meanwhile wait in SDL's queue and are queued, in their order, after the pause.
     pass();
-    waitInBrowser(milliseconds);
+    const double endMs = nowMs() + milliseconds;
+    do {
+      pauseInBrowser(endMs - nowMs());
+    } while (nowMs() < endMs);
     pass();
   }
 
@@ -92,7 +99,7 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
     pass();
     // A key pressed while the game ran is queued by this pass; no wake would come for it.
     if (!queuedKeys_) {
-      waitInBrowser(untilWoken);
+      waitUntilWoken();
       pass();
     }
   }
@@ -119,7 +126,7 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
   [[noreturn]] void endProcess(int status) override {
     tellPageEnded(status);
     for (;;) {
-      waitInBrowser(untilWoken);
+      waitUntilWoken();
     }
   }
 
@@ -133,7 +140,7 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
   void screenChanged() override {
     if (nowMs() - turnStartedMs_ >= longestTurnMs) {
       pass();
-      waitInBrowser(0);
+      pauseInBrowser(0);
     }
   }
 
