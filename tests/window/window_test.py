@@ -16,7 +16,8 @@ from xharness import case
 from xharness.program import program_env
 from xharness.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
 from xharness.steering import HeadTracker
-from xharness.xserver import SCREEN, TIMEOUT, XServer, free_display_numbers, wait_until
+from xharness.xserver import (SCREEN, TIMEOUT, XServer, free_display_numbers, require_x_tools,
+                              wait_until)
 
 LOST_DISPLAY = "snake: lost the connection to the display"
 # The X server killed this long after the program started, evenly from 0 to 60 ms: before it
@@ -57,8 +58,8 @@ class GoneFromUnderItTest(case.XProgramCase):
     """The display or the window taken away by someone else: the program ends by itself, never
     by a signal; a lost display is said in one line."""
 
-    def fresh_server(self):
-        server = XServer(SCREEN)
+    def fresh_server(self, window_manager=False):
+        server = XServer(SCREEN, window_manager)
         self.addCleanup(server.close)
         return server
 
@@ -70,7 +71,11 @@ class GoneFromUnderItTest(case.XProgramCase):
                 server = self.fresh_server()
                 snake = self.start(server, stderr_closed=stderr_closed)
                 if stderr_closed:
-                    # Where a line to standard error can go nowhere else.
+                    # Where a line to standard error can go nowhere else. While the window is being
+                    # made, descriptor 2 is the scratch file that keeps the libraries' words off
+                    # standard error, and the window shows before that ends; the menu is drawn
+                    # only after it.
+                    self.wait_for_menu_on_black(snake)
                     self.assertEqual(os.readlink(f"/proc/{snake.proc.pid}/fd/2"), "/dev/null")
                 server.display.close()  # ours would break too
                 server.display = None
@@ -101,6 +106,36 @@ class GoneFromUnderItTest(case.XProgramCase):
                     self.wait_for_menu_on_black(snake)
                 else:
                     self.start_game(snake)
+                snake.window.destroy()
+                snake.d.sync()
+                self.assert_ends_by_itself(snake, (0, 1))
+
+
+    def test_its_window_destroyed_in_full_screen_ends_it_too(self):
+        # SDL waits for the server to report a window unmapped before it destroys it, and a window
+        # another client destroyed is never reported so. Full screen under openbox in each place
+        # the game waits, openbox gone while the window is full screen, and a managed window.
+        cases = (("full screen", "menu"), ("full screen", "game"), ("full screen", "pause"),
+                 ("full screen, then the manager killed", "menu"), ("window", "game"))
+        require_x_tools(window_manager=True)
+        for screen, state in cases:
+            with self.subTest(screen=screen, state=state):
+                server = self.fresh_server(window_manager=True)
+                snake = self.start(server)
+                if state == "menu":
+                    self.wait_for_menu_on_black(snake)
+                else:
+                    self.start_game(snake)
+                if state == "pause":
+                    # Not the Enter of Alt+Enter: typed straight after it, that one could be
+                    # taken for the key's repeat.
+                    snake.press("KP_Enter")
+                if screen != "window":
+                    snake.type(("Alt_L", "Return"))
+                    wait_until(lambda: (snake.geometry() == (0, 0, *SCREEN), snake.geometry()),
+                               what="the window full screen")
+                if screen.endswith("killed"):
+                    server.kill_window_manager()
                 snake.window.destroy()
                 snake.d.sync()
                 self.assert_ends_by_itself(snake, (0, 1))

@@ -15,8 +15,10 @@ std::string lostDisplayLine;
 std::atomic<Display*> watchedDisplay = nullptr;
 std::atomic<::Window> watchedWindow = 0;
 std::atomic<void (*)()> onWindowGone = nullptr;
+std::atomic<bool> watchedWindowGone = false;
 
 void reportWindowGone() {
+  watchedWindowGone = true;
   if (void (*gone)() = onWindowGone.exchange(nullptr)) {
     gone();
   }
@@ -55,6 +57,7 @@ void watchX11Window(SDL_Window* window, void (*windowGone)()) {
     return;
   }
   onWindowGone = windowGone;
+  watchedWindowGone = false;
   watchedDisplay = info.info.x11.display;
   watchedWindow = info.info.x11.window;
 }
@@ -69,6 +72,10 @@ void checkX11WindowExists() {
   if (XGetWindowAttributes(display, window, &attributes) == 0) {
     reportWindowGone();
   }
+}
+
+bool x11WindowGone() {
+  return watchedWindowGone;
 }
 
 void unwatchX11Window() {

@@ -17,5 +17,8 @@ void guardX11Connection(const std::string& programName);
 void watchX11Window(SDL_Window* window, void (*windowGone)());
 // Asks the X server whether the watched window still exists; calls windowGone if not.
 void checkX11WindowExists();
+// Whether the watched window was found gone. SDL cannot destroy such a window: it would wait for
+// the server to report it unmapped, which it never does for a window that no longer exists.
+bool x11WindowGone();
 // Stops watching, before the window is destroyed by the game itself.
 void unwatchX11Window();
