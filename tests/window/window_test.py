@@ -8,6 +8,7 @@ Usage: window_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unitt
 
 import os
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -24,6 +25,14 @@ LOST_DISPLAY = "snake: lost the connection to the display"
 # connects, while SDL sets up, while the window opens, and once it shows.
 KILL_AFTER_MS = [60 * i / 39 for i in range(40)]
 KILL_TRIES_DEADLINE = 180.0
+# Starts the program named by its one argument with no arguments at all, not even its name.
+EXEC_WITHOUT_ARGUMENTS = """
+import ctypes, os, sys
+environment = [f"{name}={value}".encode() for name, value in os.environ.items()]
+ctypes.CDLL(None, use_errno=True).execve(sys.argv[1].encode(), (ctypes.c_char_p * 1)(None),
+                                         (ctypes.c_char_p * (len(environment) + 1))(*environment))
+sys.exit(f"execve: {os.strerror(ctypes.get_errno())}")
+"""
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -153,6 +162,21 @@ class MenuWindowTest(case.XProgramCase):
                          (SIZE, SIZE, SIZE, SIZE))
         snake.wait_for_caption("snake")
         self.wait_for_menu_on_black(snake)
+
+    def test_started_without_a_name_it_is_captioned_with_the_games(self):
+        # exec -a '' gives it an empty name; execve with no arguments at all none (or, as newer
+        # kernels make it, an empty one).
+        if self.target.launcher:
+            self.skipTest("the name is the launcher's to give")
+        no_arguments = (sys.executable, "-c", EXEC_WITHOUT_ARGUMENTS)
+        for name, how in (("empty name", {"argv0": ""}),
+                          ("no arguments", {"launcher": no_arguments})):
+            with self.subTest(name):
+                snake = self.launch(**how)
+                snake.wait_for_window()
+                snake.wait_for_caption("snake")
+                snake.press("Escape")
+                self.assert_exits(snake, 0)
 
     def test_a_window_laid_over_it_and_taken_away_leaves_the_menu_whole(self):
         # The menu changes no pixel while it waits, so only the uncovered window's own redraw

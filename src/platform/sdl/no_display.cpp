@@ -1,13 +1,14 @@
 #include "no_display.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#if defined(SNAKE_X11_GUARD)
-#include <X11/Xlib.h>
+#include "printable_text.h"
 
 #include "standard_error.h"
+
+#if defined(SNAKE_X11_GUARD)
+#include <X11/Xlib.h>
 #endif
 
 namespace {
@@ -62,7 +63,9 @@ std::string xCause() {
     return "the X server of display " + quoted(display) + " refused the connection (" +
            quoted(said) + "), most likely the authorization in XAUTHORITY";
   }
-  return "no X server answers on display " + quoted(display);
+  // Out of descriptors, the X library cannot even make the connection, and says nothing.
+  std::string shortage = descriptorShortage(descriptorsForTheWindow);
+  return shortage.empty() ? "no X server answers on display " + quoted(display) : shortage;
 #else
   return {};
 #endif
@@ -72,25 +75,7 @@ std::string xCause() {
 }  // namespace
 
 std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + '"';
+  return '"' + escapedText(text) + '"';
 }
 
 std::string whyNoDisplay(std::string_view sdlError) {
@@ -102,5 +87,8 @@ std::string whyNoDisplay(std::string_view sdlError) {
     }
   }
 #endif
+  if (line.empty()) {
+    line = descriptorShortage(descriptorsForTheWindow);
+  }
   return line.empty() ? "SDL found no display to use: " + quoted(sdlError) : line;
 }

@@ -12,6 +12,7 @@
 
 #include "file_reader.h"
 #include "key_queue.h"
+#include "printable_text.h"
 #include "standard_error.h"
 
 namespace {
@@ -51,12 +52,16 @@ fs::path resolveStartedAs(const fs::path& startedAs) {
 
 SdlPlatform::SdlPlatform(const char* startedAs)
     : programName_(startedAs != nullptr ? resolveStartedAs(startedAs).stem().string() : "") {
+  if (programName_.empty()) {
+    programName_ = fallbackProgramName;
+  }
   // Before SDL opens anything, the display's connection above all.
   openMissingStandardStreams();
 }
 
 bool SdlPlatform::openWindow(const std::string& caption, std::string& error) {
-  error = window_.open(programName_.empty() ? "snake" : programName_, caption);
+  // The name the window's own last words go by, fit for a terminal like every line.
+  error = window_.open(escapedText(programName_), caption);
   return error.empty();
 }
 

@@ -1,7 +1,9 @@
 #include "window_thread.h"
 
+#include <system_error>
 #include <utility>
 
+#include "no_display.h"
 #include "standard_error.h"
 
 namespace {
@@ -21,8 +23,13 @@ std::string WindowThread::open(const std::string& programName, const std::string
   std::promise<std::string> opened;
   std::future<std::string> result = opened.get_future();
   stop_ = false;
-  thread_ =
-      std::thread([this, programName, caption, &opened] { run(programName, caption, opened); });
+  try {
+    thread_ =
+        std::thread([this, programName, caption, &opened] { run(programName, caption, opened); });
+  } catch (const std::system_error& failure) {
+    // Out of processes or of memory for the thread's stack: the window needs a thread of its own.
+    return std::string("no thread could be started to run it (") + failure.what() + ")";
+  }
   std::string error = result.get();
   if (!error.empty()) {
     thread_.join();
@@ -43,8 +50,12 @@ void WindowThread::run(const std::string& programName, const std::string& captio
                        std::promise<std::string>& opened) {
   // What the libraries print while they look for a display would only stand beside our own
   // line, or be noise when the window opens.
-  std::string error;
-  captureStandardError([&] { error = window_.create(programName, caption); });
+  // With too few descriptors left the window could not open, and the libraries' words could not
+  // be kept off standard error while they find that out.
+  std::string error = descriptorShortage(descriptorsForTheWindow);
+  if (error.empty()) {
+    captureStandardError([&] { error = window_.create(programName, caption); });
+  }
   if (error.empty()) {
     startAcceptingWakes();
   }
