@@ -76,6 +76,8 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
   layOut(surface);
 #if defined(SNAKE_X11_GUARD)
   watchX11Window(window_, queueCloseForLostWindow);
+  // The X events themselves, for the manager's own full screen.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #endif
   return {};
 }
@@ -208,6 +210,15 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       handleWindowEvent(event.window);
       break;
+#if defined(SNAKE_X11_GUARD)
+    case SDL_SYSWMEVENT:
+      // The manager's full screen, from a key or a task bar of its own, is the game's full
+      // screen: the picture is scaled, and Alt+Enter leaves it.
+      if (managerFullScreenChange(*event.syswm.msg).value_or(false)) {
+        setFullScreen(true);
+      }
+      break;
+#endif
     default:
       break;
   }
@@ -258,13 +269,29 @@ void SdlWindow::setFullScreen(bool on) {
   fullScreen_ = on;
   filledTheDisplay_ = false;
   relayoutPending_ = true;
+  if (!on) {
+    returnToWindowSize();
+    return;
+  }
   const SDL_Rect display = displayBounds(window_);
-  if (on && (windowedX != display.x || windowedY != display.y) && !windowMovedMeanwhile()) {
+  if ((windowedX != display.x || windowedY != display.y) && !windowMovedMeanwhile()) {
     // No window manager answered: the window has stayed where it was, at its own size, while SDL
     // counts it as display-sized. The picture is only right in a window, so it stays one.
     SDL_SetWindowFullscreen(window_, 0);
     SDL_SetWindowSize(window_, screenWidth, screenHeight);
     fullScreen_ = false;
+  }
+}
+
+// Without a window manager, one that went away while the window was full screen say, nobody gives
+// the window back its size: it takes it itself, centred as it opened.
+void SdlWindow::returnToWindowSize() {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (width != screenWidth || height != screenHeight) {
+    SDL_SetWindowSize(window_, screenWidth, screenHeight);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 }
 

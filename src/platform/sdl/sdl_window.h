@@ -34,6 +34,7 @@ class SdlWindow final : public RefreshTarget {
   void handleEvent(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void setFullScreen(bool on);
+  void returnToWindowSize();
   static bool windowMovedMeanwhile();
   void followManagerOutOfFullScreen(int width, int height);
   void layOut(SDL_Surface* surface);

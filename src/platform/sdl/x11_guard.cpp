@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <X11/Xatom.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,9 @@ std::atomic<Display*> watchedDisplay = nullptr;
 std::atomic<::Window> watchedWindow = 0;
 std::atomic<void (*)()> onWindowGone = nullptr;
 std::atomic<bool> watchedWindowGone = false;
+// Looked up once the window is watched; read by the window's own thread only.
+Atom wmState = None;
+Atom wmStateFullScreen = None;
 
 void reportWindowGone() {
   watchedWindowGone = true;
@@ -60,6 +66,41 @@ void watchX11Window(SDL_Window* window, void (*windowGone)()) {
   watchedWindowGone = false;
   watchedDisplay = info.info.x11.display;
   watchedWindow = info.info.x11.window;
+  wmState = XInternAtom(info.info.x11.display, "_NET_WM_STATE", False);
+  wmStateFullScreen = XInternAtom(info.info.x11.display, "_NET_WM_STATE_FULLSCREEN", False);
+}
+
+std::optional<bool> managerFullScreenChange(const SDL_SysWMmsg& message) {
+  Display* display = watchedDisplay.load();
+  const ::Window window = watchedWindow.load();
+  if (message.subsystem != SDL_SYSWM_X11 || display == nullptr) {
+    return std::nullopt;
+  }
+  const XPropertyEvent& change = message.msg.x11.event.xproperty;
+  if (change.type != PropertyNotify || change.window != window || change.atom != wmState) {
+    return std::nullopt;
+  }
+  // The state as it is now: a later change may be on its way already.
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  constexpr long mostAtoms = 64;
+  if (XGetWindowProperty(display, window, wmState, 0, mostAtoms, False, XA_ATOM, &type, &format,
+                         &count, &remaining, &data) != Success) {
+    return std::nullopt;
+  }
+  bool fullScreen = false;
+  if (data != nullptr && type == XA_ATOM && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    fullScreen = std::find(atoms, atoms + count, wmStateFullScreen) != atoms + count;
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return fullScreen;
 }
 
 void checkX11WindowExists() {

@@ -3,8 +3,10 @@
 // another program destroys the game's window. Xlib's own handlers would call exit() on the
 // window thread while the game's thread still runs.
 
+#include <optional>
 #include <string>
 
+struct SDL_SysWMmsg;
 struct SDL_Window;
 
 // Puts the game's handlers in place of Xlib's; called before SDL opens the display, so that a
@@ -17,6 +19,10 @@ void guardX11Connection(const std::string& programName);
 void watchX11Window(SDL_Window* window, void (*windowGone)());
 // Asks the X server whether the watched window still exists; calls windowGone if not.
 void checkX11WindowExists();
+// For an X event that SDL passed on: whether the window manager now keeps the watched window full
+// screen, when the event is a change of the window's state; nothing for every other event. SDL
+// reports no such change when the manager makes it on its own (a key of its own, a task bar).
+std::optional<bool> managerFullScreenChange(const SDL_SysWMmsg& message);
 // Whether the watched window was found gone. SDL cannot destroy such a window: it would wait for
 // the server to report it unmapped, which it never does for a window that no longer exists.
 bool x11WindowGone();
