@@ -201,10 +201,12 @@ class OneLineTest(unittest.TestCase):
         if sanitizer == "address":
             # The leak check at the end runs in a process of its own, which it could not start.
             env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-        # Four to six descriptors: the standard three and a few, fewer than the window takes.
         cases = [("no second thread or process", single_process, "no thread could be started")]
-        cases += [(f"RLIMIT_NOFILE {n}", descriptor_limit(n), f"only {n} files open at once")
-                  for n in range(4, 7)]
+        # Four to six descriptors: the standard three and a few, fewer than the window takes. The
+        # undefined-behaviour checks need descriptors of their own to look at memory.
+        if sanitizer is None:
+            cases += [(f"RLIMIT_NOFILE {n}", descriptor_limit(n), f"only {n} files open at once")
+                      for n in range(4, 7)]
         for name, preexec_fn, words in cases:
             with self.subTest(name):
                 self.assert_one_line(env, words, preexec_fn=preexec_fn)

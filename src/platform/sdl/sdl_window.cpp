@@ -84,16 +84,7 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
 
 void SdlWindow::destroy() {
 #if defined(SNAKE_X11_GUARD)
-  const bool gone = x11WindowGone();
   unwatchX11Window();
-  if (gone) {
-    // Another program destroyed the window, so there is nothing left to close. SDL would first
-    // wait for the server to report it unmapped, which never comes for a window that no longer
-    // exists, and shutting SDL down would destroy it the same way: both are left to the process's
-    // end, which comes next.
-    window_ = nullptr;
-    return;
-  }
 #endif
   if (window_ != nullptr) {
     SDL_DestroyWindow(window_);

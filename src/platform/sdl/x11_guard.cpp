@@ -115,11 +115,17 @@ void checkX11WindowExists() {
   }
 }
 
-bool x11WindowGone() {
-  return watchedWindowGone;
-}
-
 void unwatchX11Window() {
+  Display* display = watchedDisplay.load();
+  if (watchedWindowGone && display != nullptr) {
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = display;
+    unmapped.xunmap.event = watchedWindow;
+    unmapped.xunmap.window = watchedWindow;
+    XPutBackEvent(display, &unmapped);
+  }
+  watchedWindowGone = false;
   onWindowGone = nullptr;
   watchedWindow = 0;
   watchedDisplay = nullptr;

@@ -23,8 +23,8 @@ void checkX11WindowExists();
 // screen, when the event is a change of the window's state; nothing for every other event. SDL
 // reports no such change when the manager makes it on its own (a key of its own, a task bar).
 std::optional<bool> managerFullScreenChange(const SDL_SysWMmsg& message);
-// Whether the watched window was found gone. SDL cannot destroy such a window: it would wait for
-// the server to report it unmapped, which it never does for a window that no longer exists.
-bool x11WindowGone();
-// Stops watching, before the window is destroyed by the game itself.
+// Stops watching, before the window is destroyed by the game itself. SDL first waits for the
+// server to report the window unmapped, which it never does for a window another program has
+// destroyed already; for such a window the report is put into the connection's queue here, where
+// SDL finds it at once.
 void unwatchX11Window();
