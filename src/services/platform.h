@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+// The name a program started without one of its own goes by.
 inline constexpr const char* fallbackProgramName = "snake";
 
 class Platform {

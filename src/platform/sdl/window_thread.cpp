@@ -49,9 +49,8 @@ void WindowThread::close() {
 void WindowThread::run(const std::string& programName, const std::string& caption,
                        std::promise<std::string>& opened) {
   // What the libraries print while they look for a display would only stand beside our own
-  // line, or be noise when the window opens.
-  // With too few descriptors left the window could not open, and the libraries' words could not
-  // be kept off standard error while they find that out.
+  // line, or be noise when the window opens. With too few descriptors left the window could not
+  // open, nor could their words be kept off standard error while they found that out.
   std::string error = descriptorShortage(descriptorsForTheWindow);
   if (error.empty()) {
     captureStandardError([&] { error = window_.create(programName, caption); });
