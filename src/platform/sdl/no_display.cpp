@@ -63,9 +63,7 @@ std::string xCause() {
     return "the X server of display " + quoted(display) + " refused the connection (" +
            quoted(said) + "), most likely the authorization in XAUTHORITY";
   }
-  // Out of descriptors, the X library cannot even make the connection, and says nothing.
-  std::string shortage = descriptorShortage(descriptorsForTheWindow);
-  return shortage.empty() ? "no X server answers on display " + quoted(display) : shortage;
+  return "no X server answers on display " + quoted(display);
 #else
   return {};
 #endif
@@ -79,7 +77,12 @@ std::string quoted(std::string_view text) {
 }
 
 std::string whyNoDisplay(std::string_view sdlError) {
-  std::string line;
+  // Out of descriptors, the libraries cannot even reach a display, and most say nothing: the
+  // display would be blamed.
+  std::string line = descriptorShortage(descriptorsForTheWindow);
+  if (!line.empty()) {
+    return line;
+  }
 #if !defined(_WIN32)
   for (const std::string& cause : {waylandCause(), xCause()}) {
     if (!cause.empty()) {
@@ -87,8 +90,5 @@ std::string whyNoDisplay(std::string_view sdlError) {
     }
   }
 #endif
-  if (line.empty()) {
-    line = descriptorShortage(descriptorsForTheWindow);
-  }
   return line.empty() ? "SDL found no display to use: " + quoted(sdlError) : line;
 }

@@ -10,8 +10,3 @@ std::string quoted(std::string_view text);
 // Why no display could be reached, found from the environment and, for X, by asking its server,
 // whose own words are kept off standard error. What SDL reported stands in when neither tells.
 std::string whyNoDisplay(std::string_view sdlError);
-
-// Descriptors a window takes at the least while it opens, beyond the standard streams: two
-// connections to the display (SDL keeps a second one for its own requests) and two that keep the
-// libraries' words off standard error meanwhile.
-constexpr int descriptorsForTheWindow = 4;

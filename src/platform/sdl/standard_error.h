@@ -20,6 +20,11 @@ std::string captureStandardError(const std::function<void()>& probe);
 // window cannot open; "" when there are enough.
 std::string descriptorShortage(int needed);
 
+// Descriptors a window takes at the least while it opens, beyond the standard streams: two
+// connections to the display (SDL keeps a second one for its own requests) and two that keep the
+// libraries' words off standard error meanwhile.
+constexpr int descriptorsForTheWindow = 4;
+
 // Writes the text to the program's own standard error at once, also while a probe's output is
 // being captured: for the last words of a program that ends right after them.
 void writeToStandardError(std::string_view text);

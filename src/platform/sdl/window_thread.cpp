@@ -3,7 +3,6 @@
 #include <system_error>
 #include <utility>
 
-#include "no_display.h"
 #include "standard_error.h"
 
 namespace {
