@@ -74,11 +74,15 @@ class GoneFromUnderItTest(case.XProgramCase):
 
     def test_a_display_that_goes_away_ends_it_with_1_and_one_line(self):
         # Started without a standard error, the program must not let the display's connection
-        # take its number: the line would go into the dead connection and end it by SIGPIPE.
-        for stderr_closed, expected_lines in ((False, [LOST_DISPLAY]), (True, [])):
-            with self.subTest(stderr_closed=stderr_closed):
+        # take its number: the line would go into the dead connection and end it by SIGPIPE. A
+        # name given to it to break the line or colour the terminal is written escaped.
+        evil = "evil\nsecond\x1b[31m"
+        for stderr_closed, argv0, expected_lines in (
+                (False, None, [LOST_DISPLAY]), (True, None, []),
+                (False, evil, [r"evil\nsecond\x1b[31m: lost the connection to the display"])):
+            with self.subTest(stderr_closed=stderr_closed, argv0=argv0):
                 server = self.fresh_server()
-                snake = self.start(server, stderr_closed=stderr_closed)
+                snake = self.start(server, stderr_closed=stderr_closed, argv0=argv0)
                 if stderr_closed:
                     # Where a line to standard error can go nowhere else. While the window is being
                     # made, descriptor 2 is the scratch file that keeps the libraries' words off
