@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "outcome.h"
+
 // The name a program started without one of its own goes by.
 inline constexpr const char* fallbackProgramName = "snake";
 
@@ -15,9 +17,8 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Opens a window of the screen's size and starts showing the screen model in it. On failure
-  // returns false with a reason a person can read.
-  virtual bool openWindow(const std::string& caption, std::string& error) = 0;
+  // Opens a window of the screen's size and starts showing the screen model in it.
+  virtual Outcome openWindow(const std::string& caption) = 0;
   // Stops showing the screen and closes the window, if one is open; waits for the window's work
   // to end, so that nothing of it runs while the process ends.
   virtual void closeWindow() = 0;

@@ -45,10 +45,9 @@ bool openScreen(int /*width*/, int /*height*/, int /*bitsPerPixel*/, int /*pages
     theScreen().reset();
     theScreen().setCaption(caption);
   }
-  std::string error;
-  if (!platform().openWindow(caption, error)) {
+  if (const Outcome opened = platform().openWindow(caption); !opened) {
     // The name comes from whoever started the program and may hold anything.
-    platform().reportError(escapedText(caption) + ": cannot open the window: " + error);
+    platform().reportError(escapedText(caption) + ": cannot open the window: " + opened.reason());
     endProgram(1);
   }
   return true;

@@ -1,13 +1,16 @@
 #pragma once
 // What SDL cannot do under X: end in one clean line when the display goes away, and notice when
 // another program destroys the game's window. Xlib's own handlers would call exit() on the
-// window thread while the game's thread still runs.
+// window thread while the game's thread still runs. Where the game is built without Xlib, each
+// of these does nothing.
 
-#include <optional>
 #include <string>
 
-struct SDL_SysWMmsg;
 struct SDL_Window;
+
+// Why the X display named by DISPLAY cannot be used, found by asking its server, whose own words
+// are kept off standard error; empty when it answers.
+std::string x11DisplayCause();
 
 // Puts the game's handlers in place of Xlib's; called before SDL opens the display, so that a
 // server that goes away during start-up is caught too. Losing the display prints one line naming
@@ -19,10 +22,10 @@ void guardX11Connection(const std::string& programName);
 void watchX11Window(SDL_Window* window, void (*windowGone)());
 // Asks the X server whether the watched window still exists; calls windowGone if not.
 void checkX11WindowExists();
-// For an X event that SDL passed on: whether the window manager now keeps the watched window full
-// screen, when the event is a change of the window's state; nothing for every other event. SDL
-// reports no such change when the manager makes it on its own (a key of its own, a task bar).
-std::optional<bool> managerFullScreenChange(const SDL_SysWMmsg& message);
+// Whether the window manager keeps the watched window full screen, by the window's state as the
+// server has it now. SDL reports no such change when the manager makes it on its own (a key of its
+// own, a task bar), only the move or the new size that come with it.
+bool x11ManagerKeepsFullScreen();
 // Stops watching, before the window is destroyed by the game itself. SDL first waits for the
 // server to report the window unmapped, which it never does for a window another program has
 // destroyed already; for such a window the report is put into the connection's queue here, where

@@ -1,4 +1,4 @@
-#include "x11_guard.h"
+#include "x11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "quoted.h"
 #include "standard_error.h"
 
 namespace {
@@ -48,7 +50,38 @@ int loseDisplay(Display* /*display*/) {
   std::_Exit(1);
 }
 
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string x11DisplayCause() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    return "DISPLAY is not set";
+  }
+  // An X server that turns a client away sends its reason, which the X library prints; a display
+  // where no server listens gives nothing to print.
+  bool reached = false;
+  const std::string said = trimmed(captureStandardError([&reached] {
+    if (Display* connection = XOpenDisplay(nullptr)) {
+      reached = true;
+      XCloseDisplay(connection);
+    }
+  }));
+  if (reached) {
+    return {};
+  }
+  if (!said.empty()) {
+    return "the X server of display " + quoted(display) + " refused the connection (" +
+           quoted(said) + "), most likely the authorization in XAUTHORITY";
+  }
+  return "no X server answers on display " + quoted(display);
+}
 
 void guardX11Connection(const std::string& programName) {
   lostDisplayLine = programName + ": lost the connection to the display\n";
@@ -70,17 +103,12 @@ void watchX11Window(SDL_Window* window, void (*windowGone)()) {
   wmStateFullScreen = XInternAtom(info.info.x11.display, "_NET_WM_STATE_FULLSCREEN", False);
 }
 
-std::optional<bool> managerFullScreenChange(const SDL_SysWMmsg& message) {
+bool x11ManagerKeepsFullScreen() {
   Display* display = watchedDisplay.load();
   const ::Window window = watchedWindow.load();
-  if (message.subsystem != SDL_SYSWM_X11 || display == nullptr) {
-    return std::nullopt;
+  if (display == nullptr || window == 0) {
+    return false;
   }
-  const XPropertyEvent& change = message.msg.x11.event.xproperty;
-  if (change.type != PropertyNotify || change.window != window || change.atom != wmState) {
-    return std::nullopt;
-  }
-  // The state as it is now: a later change may be on its way already.
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
@@ -89,7 +117,7 @@ std::optional<bool> managerFullScreenChange(const SDL_SysWMmsg& message) {
   constexpr long mostAtoms = 64;
   if (XGetWindowProperty(display, window, wmState, 0, mostAtoms, False, XA_ATOM, &type, &format,
                          &count, &remaining, &data) != Success) {
-    return std::nullopt;
+    return false;
   }
   bool fullScreen = false;
   if (data != nullptr && type == XA_ATOM && format == 32) {
