@@ -338,6 +338,9 @@ TEST(SdlPlatform, AClosingDuringAPassEndsTheThreadAtOnce) {
 TEST(SdlPlatform, KnowsItsDirectoryAndNameWithoutSeparatorOrExtension) {
   SdlPlatform platform("/opt/games/snake.bin");
   EXPECT_EQ(platform.programName(), "snake");
+  // Started with an empty name, or with none at all, it goes by the game's.
+  EXPECT_EQ(SdlPlatform("").programName(), "snake");
+  EXPECT_EQ(SdlPlatform(nullptr).programName(), "snake");
   const std::optional<std::string> directory = platform.executableDirectory();
   ASSERT_TRUE(directory.has_value());
   ASSERT_FALSE(directory->empty());

@@ -23,6 +23,9 @@
 
 #include "outcome.h"
 
+// The name a program started without one of its own goes by.
+inline constexpr const char* fallbackProgramName = "snake";
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -43,7 +46,8 @@ class Platform {
   // The directory the executable lies in, links resolved, without a trailing separator ("" for
   // the root); nothing when it cannot be known.
   virtual std::optional<std::string> executableDirectory() = 0;
-  // The executable's file name without directory and extension.
+  // The executable's file name without directory and extension; empty when the program was
+  // started without one, and then it goes by fallbackProgramName.
   virtual std::string programName() = 0;
   // Reads at most maxBytes of the regular file at path; false when it cannot be read at once.
   virtual bool readFile(const std::string& path, std::size_t maxBytes,

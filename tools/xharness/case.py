@@ -27,8 +27,10 @@ class Target:
     assets: str = ""
 
     def start(self, server, exe=None, **options):
-        """The program on the server; options go to Program (env, stderr_closed)."""
-        return Snake(server, exe or self.exe, launcher=self.launcher, **options)
+        """The program on the server; options go to Program (env, stderr_closed, argv0, and a
+        launcher of the test's own)."""
+        options.setdefault("launcher", self.launcher)
+        return Snake(server, exe or self.exe, **options)
 
     def command(self):
         return [*self.launcher, self.exe]

@@ -42,11 +42,13 @@ def program_env(display_name, changes=None):
 
 
 class Program:
-    """The program started as launcher + [exe] (["wine"] runs a Windows build), its environment
-    changed by env (see program_env), its standard error kept in a file or, with stderr_closed,
-    not open at all; and its window once it shows."""
+    """The program started as launcher + [exe] (["wine"] runs a Windows build), or without a
+    launcher under the name argv0 when given; its environment changed by env (see program_env),
+    its standard error kept in a file or, with stderr_closed, not open at all; and its window
+    once it shows."""
 
-    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False):
+    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False,
+                 argv0=None):
         self.server = server
         self.d = server.display
         self.launcher = tuple(launcher)
@@ -59,7 +61,10 @@ class Program:
             if stderr_closed:
                 os.close(2)
         # A group of its own, so that whatever a launcher starts ends with it.
-        self.proc = subprocess.Popen([*self.launcher, str(exe)],
+        args, executable = [*self.launcher, str(exe)], None
+        if argv0 is not None:
+            args, executable = [argv0], str(exe)
+        self.proc = subprocess.Popen(args, executable=executable,
                                      env=program_env(server.name, env), cwd=cwd,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=self.stderr, process_group=0,

@@ -199,6 +199,10 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_EXPOSED:
       // The surface still holds the whole picture; it only has to be shown again.
       SDL_UpdateWindowSurface(window_);
+      followManagerIntoFullScreen();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      followManagerIntoFullScreen();
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       // A window of fixed size has nothing to grow into but full screen. Its maximised state
@@ -210,6 +214,7 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
       // The old surface is gone with its picture.
       relayoutPending_ = true;
       fullScreen_.followSize(event.data1, event.data2);
+      followManagerIntoFullScreen();
       break;
     case SDL_WINDOWEVENT_HIDDEN:
       // Another program destroying the window shows first as the window being hidden.
@@ -217,6 +222,24 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
       break;
     default:
       break;
+  }
+}
+
+// The manager's own full screen, from a key or a task bar of its own, is the game's full screen:
+// the picture is scaled, and Alt+Enter leaves it. It shows as the window moved to the display's
+// corner, resized or uncovered. A window elsewhere is in no manager's full screen, whatever its
+// state still says: a manager that went away leaves the state as it was.
+void SdlWindow::followManagerIntoFullScreen() {
+  if (fullScreen_.isOn()) {
+    return;
+  }
+  SDL_Rect display{0, 0, screenWidth, screenHeight};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  if (x == display.x && y == display.y && x11ManagerKeepsFullScreen()) {
+    setFullScreen(true);
   }
 }
 

@@ -35,6 +35,7 @@ class SdlWindow final : public RefreshTarget {
  private:
   void handleEvent(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
+  void followManagerIntoFullScreen();
   void setFullScreen(bool on);
   void layOut(SDL_Surface* surface);
   void relayoutIfNeeded();
