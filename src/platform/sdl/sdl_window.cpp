@@ -49,6 +49,7 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
   // Ctrl+C and kill end the program as usual instead of turning into window close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  Gamepads::setHints();
 #if defined(SNAKE_X11_GUARD)
   guardX11Connection(programName);
 #else
@@ -67,6 +68,7 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
   if (window_ == nullptr) {
     return "SDL could not create the window: " + quoted(SDL_GetError());
   }
+  gamepads_.start();
   pendingRects_.reserve(screenHeight);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
@@ -88,6 +90,7 @@ void SdlWindow::destroy() {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
+  gamepads_.stop();
   // Also after a failed start: the hints set for it are SDL's to free.
   SDL_Quit();
 }
@@ -166,6 +169,7 @@ void SdlWindow::applyCaption(const std::string& caption) {
 
 void SdlWindow::handleEvents() {
   SDL_Event event;
+  gamepads_.update();
   SDL_PumpEvents();
   toggleRequests_ = 0;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -200,6 +204,7 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
       handleWindowEvent(event.window);
       break;
     default:
+      gamepads_.handleEvent(event);
       break;
   }
 }

@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fullscreen_layout.h"
+#include "gamepads.h"
 #include "screen_model.h"
 
 class SdlWindow final : public RefreshTarget {
@@ -24,6 +26,10 @@ class SdlWindow final : public RefreshTarget {
 
   // Whether the last pass left rows to show again (a new surface after a size change).
   bool needsAnotherPass() const { return relaidOut_; }
+  // How long the window may wait for its next event before a pass is due all the same.
+  int longestWaitMs(int idleMs) const {
+    return gamepads_.anyOpen() ? std::min(idleMs, Gamepads::padPollMs) : idleMs;
+  }
 
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override;
   void present() override;
@@ -54,4 +60,5 @@ class SdlWindow final : public RefreshTarget {
   bool relayoutPending_ = false;
   bool relaidOut_ = false;
   bool presentWhole_ = false;
+  Gamepads gamepads_;
 };

@@ -55,7 +55,8 @@ void WindowThread::run(const std::string& programName, const std::string& captio
       theScreen().refreshPass(*this);
       // A pass with nothing changed uploads and presents nothing; the wait leaves the event
       // that ended it in the queue for the next pass.
-      SDL_WaitEventTimeout(nullptr, window_.needsAnotherPass() ? passIntervalMs : idleWaitMs);
+      SDL_WaitEventTimeout(
+          nullptr, window_.needsAnotherPass() ? passIntervalMs : window_.longestWaitMs(idleWaitMs));
     }
     stopAcceptingWakes();
   }
