@@ -3,8 +3,10 @@
 // and controllers come and go at any moment. Every call comes from the window's thread.
 //
 // SDL, once a joystick is open, stops sleeping on the window system in its event wait and polls
-// every millisecond instead. The controllers are therefore read by us, once per pass, and a window
-// with a controller open comes back for a pass at a pace fit for steering (padPollMs).
+// every millisecond instead (6 % of a core in the idle menu). The controllers are therefore read by
+// us, once per pass of the window, and a window with a controller open comes back for a pass often
+// enough to steer by while the picture moves, and seldom while it stands (the menu, a pause): each
+// pass costs a wake of the window's thread, which is most of a pass's cost.
 
 #include <SDL.h>
 
@@ -14,8 +16,11 @@
 
 class Gamepads {
  public:
-  // Between passes with a controller open, at most this long passes without a look at it.
-  static constexpr int padPollMs = 20;
+  // The longest time between two looks at open controllers, while the game draws and while the
+  // picture has stood still for standingAfterMs.
+  static constexpr int playingPollMs = 30;
+  static constexpr int standingPollMs = 100;
+  static constexpr Uint32 standingAfterMs = 1000;
 
   Gamepads() = default;
   Gamepads(const Gamepads&) = delete;

@@ -95,7 +95,16 @@ void SdlWindow::destroy() {
   SDL_Quit();
 }
 
+int SdlWindow::longestWaitMs(int idleMs) const {
+  if (!gamepads_.anyOpen()) {
+    return idleMs;
+  }
+  const bool standing = SDL_GetTicks() - lastUploadMs_ >= Gamepads::standingAfterMs;
+  return std::min(idleMs, standing ? Gamepads::standingPollMs : Gamepads::playingPollMs);
+}
+
 void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
+  lastUploadMs_ = SDL_GetTicks();
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   // A surface not yet laid out gets the whole picture after this pass's events.
   if (surface == nullptr || surface != laidOut_ || surface->w != laidOutWidth_ ||

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,7 @@ class SdlWindow final : public RefreshTarget {
   // Whether the last pass left rows to show again (a new surface after a size change).
   bool needsAnotherPass() const { return relaidOut_; }
   // How long the window may wait for its next event before a pass is due all the same.
-  int longestWaitMs(int idleMs) const {
-    return gamepads_.anyOpen() ? std::min(idleMs, Gamepads::padPollMs) : idleMs;
-  }
+  int longestWaitMs(int idleMs) const;
 
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override;
   void present() override;
@@ -61,4 +58,5 @@ class SdlWindow final : public RefreshTarget {
   bool relaidOut_ = false;
   bool presentWhole_ = false;
   Gamepads gamepads_;
+  Uint32 lastUploadMs_ = 0;  // SDL's ticks
 };
