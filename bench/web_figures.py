@@ -1,6 +1,8 @@
 """Figures of the page in headless Chromium: what the site weighs gzipped, how soon after the
 navigation the first menu frame stands on the canvas, and what the idle menu costs the browser
-in CPU against an empty page. Reports; asserts nothing.
+in CPU against an empty page, also with a gamepad connected; then on an emulated phone with the
+CPU slowed four times, the first menu frame and the time from a swipe to the turn on the canvas.
+Reports; asserts nothing.
 
 Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
 """
@@ -26,6 +28,29 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
 };
 """
 TICKS = os.sysconf("SC_CLK_TCK")
+# A gamepad connected and left alone: the page reads it all the same.
+GAMEPAD_STUB = """
+const pad = {index: 0, id: 'stub pad', connected: true, mapping: 'standard', timestamp: 0,
+             axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+navigator.getGamepads = () => [pad, null, null, null];
+"""
+# The time of the first swipe the page saw, and of the first picture after it that shows the head
+# one cell right of where a game starts.
+SWIPE_TO_TURN = """
+addEventListener('touchmove', () => {
+  if (window.testSwipeMs === undefined) window.testSwipeMs = performance.now();
+}, {capture: true});
+const putForTurn = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+  const result = putForTurn.apply(this, args);
+  if (window.testSwipeMs !== undefined && window.testTurnMs === undefined) {
+    const cell = this.getImageData(208, 200, 8, 8).data;
+    if (cell.some((v, i) => i % 4 !== 3 && v)) window.testTurnMs = performance.now();
+  }
+  return result;
+};
+"""
+PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
 
 
 def site_size(site):
@@ -82,6 +107,55 @@ def cpu_seconds(pids):
     return total / TICKS
 
 
+def touch(browser, kind, *points):
+    browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+        "type": kind, "touchPoints": [{"x": x, "y": y, "id": 0} for x, y in points]})
+
+
+def swipe_to_turn_ms(browser, url, swipes):
+    """Each time a new game: a tap on the board, then one swipe to the right."""
+    script = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                     {"source": SWIPE_TO_TURN})["identifier"]
+    times = []
+    for _ in range(swipes):
+        browser.get(url)
+        wait_for(browser, "return started || null")
+        time.sleep(0.5)
+        x, y = browser.execute_script(
+            "const r = document.getElementById('canvas').getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];")
+        touch(browser, "touchStart", (x, y))
+        touch(browser, "touchEnd")
+        wait_for(browser, "return document.title.startsWith('0 Punkte') || null")
+        time.sleep(0.3)
+        touch(browser, "touchStart", (x, y))
+        touch(browser, "touchMove", (x + 40, y))
+        touch(browser, "touchEnd")
+        times.append(wait_for(browser, "return window.testTurnMs - window.testSwipeMs || null"))
+    browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+    return times
+
+
+def phone_figures(browser, url, loads):
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+    browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True,
+                                                                   "maxTouchPoints": 5})
+    browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+    try:
+        times = first_frame_ms(browser, url, loads)
+        print(f"phone, CPU / 4: first menu frame after navigation: median"
+              f" {statistics.median(times):.0f} ms, min {min(times):.0f}, max {max(times):.0f}"
+              f" ({loads} loads)")
+        times = swipe_to_turn_ms(browser, url, loads)
+        print(f"phone, CPU / 4: swipe to the turn on the canvas: median"
+              f" {statistics.median(times):.0f} ms, min {min(times):.0f}, max {max(times):.0f}"
+              f" ({loads} swipes, each in a new game; a tick pauses 120 ms)")
+    finally:
+        browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+        browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 def idle_cpu_percent(browser, url, settle, seconds):
     """The browser's CPU over seconds with url loaded and left alone, in percent of one core."""
     browser.get(url)
@@ -125,6 +199,16 @@ def main():
                 print(f"browser CPU over {args.seconds:.0f} s: empty page {empty_cpu:.2f} %,"
                       f" idle menu {menu_cpu:.2f} %,"
                       f" difference {menu_cpu - empty_cpu:+.2f} % of a core")
+            pad = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                          {"source": GAMEPAD_STUB})["identifier"]
+            for _ in range(args.rounds):
+                empty_cpu = idle_cpu_percent(browser, blank_url, 2, args.seconds)
+                menu_cpu = idle_cpu_percent(browser, game_url, 2, args.seconds)
+                print(f"browser CPU over {args.seconds:.0f} s with a gamepad connected: empty page"
+                      f" {empty_cpu:.2f} %, idle menu {menu_cpu:.2f} %,"
+                      f" difference {menu_cpu - empty_cpu:+.2f} % of a core")
+            browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": pad})
+            phone_figures(browser, game_url, args.loads)
         finally:
             browser.quit()
             for server in (game, blank):

@@ -6,16 +6,29 @@
 
 #include <map>
 
+#include "page_input.h"
+
 #include "browser.h"
 #include "input_mapping.h"
 #include "key_queue.h"
 
 namespace {
 
+bool queuedByReading = false;
+
 void queueInput(Input input) {
   queueKey(keyForInput(input));
+  queuedByReading = true;
   wakeBrowserWait();
 }
+
+// clang-format off
+EM_JS(void, callPageReadPads, (), {
+  if (Module.snakeReadPads) {
+    Module.snakeReadPads();
+  }
+});
+// clang-format on
 
 // Each gamepad's stick by the browser's index of the pad.
 std::map<int, StickSteering>& sticks() {
@@ -24,6 +37,12 @@ std::map<int, StickSteering>& sticks() {
 }
 
 }  // namespace
+
+bool readPageGamepads() {
+  queuedByReading = false;
+  callPageReadPads();
+  return queuedByReading;
+}
 
 extern "C" {
 
