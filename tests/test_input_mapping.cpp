@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input_mapping.h"
+#include "touch_gestures.h"
 
 namespace {
 
@@ -103,6 +104,30 @@ TEST(StickSteering, OnePressPerPushPastTheThresholdAndNoChatter) {
   for (const auto& c : cases) {
     EXPECT_EQ(pressesAlong(c.path), c.presses) << c.what;
   }
+}
+
+TEST(TouchGestures, TapsOnTheBoardAndSwipesAnywhereSeveralPerTouch) {
+  constexpr double length = 16;
+  TouchGestures touches;
+  // A touch of the board that moved less than a swipe is a tap; one beside the board is nothing.
+  touches.down(1, 100, 100, true);
+  EXPECT_EQ(touches.move(1, 110, 95, length), std::nullopt);
+  EXPECT_EQ(touches.up(1), Input::Tap);
+  touches.down(1, 100, 100, false);
+  EXPECT_EQ(touches.up(1), std::nullopt);
+  // A swipe is sent the moment it is long enough; the same finger moving on counts from there.
+  touches.down(2, 100, 100, true);
+  EXPECT_EQ(touches.move(2, 116, 104, length), Input::SwipeRight);
+  EXPECT_EQ(touches.move(2, 120, 110, length), std::nullopt);
+  EXPECT_EQ(touches.move(2, 118, 132, length), Input::SwipeDown);
+  EXPECT_EQ(touches.up(2), std::nullopt) << "a touch that swiped is no tap";
+  // Two fingers at once are two touches; a finger never seen going down does nothing.
+  touches.down(3, 0, 0, true);
+  touches.down(4, 50, 50, true);
+  EXPECT_EQ(touches.move(4, 50, 20, length), Input::SwipeUp);
+  EXPECT_EQ(touches.up(3), Input::Tap);
+  EXPECT_EQ(touches.move(9, 500, 500, length), std::nullopt);
+  EXPECT_EQ(touches.up(9), std::nullopt);
 }
 
 }  // namespace

@@ -212,6 +212,11 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       handleWindowEvent(event.window);
       break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      handleFinger(event.tfinger);
+      break;
     default:
       gamepads_.handleEvent(event);
       break;
@@ -247,6 +252,29 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
 #endif
     default:
       break;
+  }
+}
+
+// A finger's position comes as a fraction of the window, which the surface fills; a swipe is a
+// cell of the board as shown, and never less than 16 pixels.
+void SdlWindow::handleFinger(const SDL_TouchFingerEvent& event) {
+  const double x = double{event.x} * laidOutWidth_;
+  const double y = double{event.y} * laidOutHeight_;
+  std::optional<Input> input;
+  if (event.type == SDL_FINGERDOWN) {
+    const bool onBoard = x >= layout_.left && x < layout_.left + layout_.columns * layout_.factor &&
+                         y >= layout_.top && y < layout_.top + layout_.rows * layout_.factor;
+    touches_.down(event.fingerId, x, y, onBoard);
+  } else if (event.type == SDL_FINGERMOTION) {
+    constexpr double shortestSwipe = 16;
+    constexpr double boardCell = 8;
+    input =
+        touches_.move(event.fingerId, x, y, std::max(shortestSwipe, boardCell * layout_.factor));
+  } else {
+    input = touches_.up(event.fingerId);
+  }
+  if (input) {
+    queueKey(keyForInput(*input));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "fullscreen_layout.h"
 #include "gamepads.h"
 #include "screen_model.h"
+#include "touch_gestures.h"
 
 class SdlWindow final : public RefreshTarget {
  public:
@@ -36,6 +37,7 @@ class SdlWindow final : public RefreshTarget {
  private:
   void handleEvent(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
+  void handleFinger(const SDL_TouchFingerEvent& event);
   void setFullScreen(bool on);
   static bool windowMovedMeanwhile();
   void followManagerOutOfFullScreen(int width, int height);
@@ -58,5 +60,6 @@ class SdlWindow final : public RefreshTarget {
   bool relaidOut_ = false;
   bool presentWhole_ = false;
   Gamepads gamepads_;
+  TouchGestures touches_;
   Uint32 lastUploadMs_ = 0;  // SDL's ticks
 };
