@@ -3,7 +3,7 @@
 // and controllers come and go at any moment. Every call comes from the window's thread.
 //
 // SDL, once a joystick is open, stops sleeping on the window system in its event wait and polls
-// every millisecond instead (6 % of a core in the idle menu). The controllers are therefore read by
+// every millisecond instead, several per cent of a core. The controllers are therefore read by
 // us, once per pass of the window, and a window with a controller open comes back for a pass often
 // enough to steer by while the picture moves, and seldom while it stands (the menu, a pause): each
 // pass costs a wake of the window's thread, which is most of a pass's cost.

@@ -63,12 +63,13 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
     return whyNoDisplay(std::string("it fell back to the invisible video driver ") +
                         (driver != nullptr ? driver : "?"));
   }
+  // Before the window shows: from then on it is the game's, with nothing of the start left to do.
+  gamepads_.start();
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth, screenHeight, SDL_WINDOW_SHOWN);
   if (window_ == nullptr) {
     return "SDL could not create the window: " + quoted(SDL_GetError());
   }
-  gamepads_.start();
   pendingRects_.reserve(screenHeight);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
