@@ -79,7 +79,8 @@ class GamepadTest : public testing::Test {
   void SetUp() override {
     letControllersSpeakWithoutFocus();
     resetScreenAndKeys();
-    ASSERT_EQ(window.create("snake", "snake"), "");
+    const Outcome created = window.create("snake", "snake");
+    ASSERT_TRUE(created) << created.reason();
     pad.emplace();
     ASSERT_TRUE(pad->attached()) << SDL_GetError();
     theScreen().refreshPass(window);  // the window opens the controller as it arrives
@@ -179,7 +180,7 @@ TEST(GamepadPlatform, ControllersComeAndGoWhileTheWindowRuns) {
   constexpr auto generous = std::chrono::milliseconds(3000);
   letControllersSpeakWithoutFocus();
   resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake");
+  SdlPlatform platform("/opt/games/snake", std::chrono::seconds(30));
   installPlatform(platform);
   openScreen(400, 400, 32, 1, false);
   for (int round = 1; round <= 2; ++round) {
