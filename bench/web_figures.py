@@ -1,8 +1,9 @@
 """Figures of the page in headless Chromium: what the site weighs gzipped, how soon after the
 navigation the first menu frame stands on the canvas, and what the page costs the browser in CPU
 against an empty page: the idle menu, a game whose snake stands, one whose snake circles, and the
-pause, next to the floor of a page that changes one cell as often as the game ticks. Reports;
-asserts nothing.
+pause, next to the floor of a page that changes one cell as often as the game ticks; the idle menu
+again with a gamepad connected; then on an emulated phone with the CPU slowed four times, the
+first menu frame and the time from a swipe to the turn on the canvas. Reports; asserts nothing.
 
 Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
 """
@@ -60,6 +61,28 @@ TICKS = os.sysconf("SC_CLK_TCK")
 TURN_S = 0.5
 # Clockwise, so that the snake circles where it started and never meets a wall.
 TURNS = (Keys.ARROW_UP, Keys.ARROW_RIGHT, Keys.ARROW_DOWN, Keys.ARROW_LEFT)
+GAMEPAD_STUB = """
+const pad = {index: 0, id: 'stub pad', connected: true, mapping: 'standard', timestamp: 0,
+             axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+navigator.getGamepads = () => [pad, null, null, null];
+"""
+# The time of the first swipe the page saw, and of the first picture after it that shows the head
+# one cell right of where a game starts.
+SWIPE_TO_TURN = """
+addEventListener('touchmove', () => {
+  if (window.testSwipeMs === undefined) window.testSwipeMs = performance.now();
+}, {capture: true});
+const putForTurn = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+  const result = putForTurn.apply(this, args);
+  if (window.testSwipeMs !== undefined && window.testTurnMs === undefined) {
+    const cell = this.getImageData(208, 200, 8, 8).data;
+    if (cell.some((v, i) => i % 4 !== 3 && v)) window.testTurnMs = performance.now();
+  }
+  return result;
+};
+"""
+PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
 
 
 def site_size(site):
@@ -140,6 +163,55 @@ def cpu_percent(browser, seconds, turning=False):
     return 100 * used / elapsed, (browser.execute_script(rows) - rows_before) / elapsed
 
 
+def touch(browser, kind, *points):
+    browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+        "type": kind, "touchPoints": [{"x": x, "y": y, "id": 0} for x, y in points]})
+
+
+def swipe_to_turn_ms(browser, url, swipes):
+    """Each time a new game: a tap on the board, then one swipe to the right."""
+    script = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                     {"source": SWIPE_TO_TURN})["identifier"]
+    times = []
+    for _ in range(swipes):
+        browser.get(url)
+        wait_for(browser, "return started || null")
+        time.sleep(0.5)
+        x, y = browser.execute_script(
+            "const r = document.getElementById('canvas').getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];")
+        touch(browser, "touchStart", (x, y))
+        touch(browser, "touchEnd")
+        wait_for(browser, "return document.title.startsWith('0 Punkte') || null")
+        time.sleep(0.3)
+        touch(browser, "touchStart", (x, y))
+        touch(browser, "touchMove", (x + 40, y))
+        touch(browser, "touchEnd")
+        times.append(wait_for(browser, "return window.testTurnMs - window.testSwipeMs || null"))
+    browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+    return times
+
+
+def phone_figures(browser, url, loads):
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+    browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True,
+                                                                   "maxTouchPoints": 5})
+    browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+    try:
+        times = first_frame_ms(browser, url, loads)
+        print(f"phone, CPU / 4: first menu frame after navigation: median"
+              f" {statistics.median(times):.0f} ms, min {min(times):.0f}, max {max(times):.0f}"
+              f" ({loads} loads)")
+        times = swipe_to_turn_ms(browser, url, loads)
+        print(f"phone, CPU / 4: swipe to the turn on the canvas: median"
+              f" {statistics.median(times):.0f} ms, min {min(times):.0f}, max {max(times):.0f}"
+              f" ({loads} swipes, each in a new game; a tick pauses 120 ms)")
+    finally:
+        browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+        browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 def start_game(browser):
     """F1 until a game runs: food that lands under the head is eaten at once, and the game that
     follows may end before it is measured; Space then leads back to the menu."""
@@ -217,6 +289,20 @@ def main():
                 print(f"  {phase:<15} {' '.join(f'{c:5.2f}' for c in cpu)}"
                       f"   over empty {' '.join(f'{o:+5.2f}' for o in over)}"
                       f" (median {statistics.median(over):+.2f})   rows/s {rows:6.0f}")
+            pad = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                          {"source": GAMEPAD_STUB})["identifier"]
+            for _ in range(args.rounds):
+                browser.get(blank_url)
+                time.sleep(2)
+                empty_cpu, _ = cpu_percent(browser, args.seconds)
+                browser.get(game_url)
+                time.sleep(2)
+                menu_cpu, _ = cpu_percent(browser, args.seconds)
+                print(f"browser CPU over {args.seconds:.0f} s with a gamepad connected: empty page"
+                      f" {empty_cpu:.2f} %, idle menu {menu_cpu:.2f} %,"
+                      f" difference {menu_cpu - empty_cpu:+.2f} % of a core")
+            browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": pad})
+            phone_figures(browser, game_url, args.loads)
         finally:
             browser.quit()
             for server in (game, blank):

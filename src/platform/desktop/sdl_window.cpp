@@ -40,6 +40,7 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   // Ctrl+C and kill end the program as usual instead of turning into window close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  Gamepads::setHints();
   guardX11Connection(programName);
   guardWaylandConnection(programName);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -51,6 +52,8 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
         whyNoDisplay(std::string("it fell back to the invisible video driver ") +
                      (driver != nullptr ? driver : "?")));
   }
+  // Before the window shows: from then on it is the game's, with nothing of the start left to do.
+  gamepads_.start();
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth, screenHeight, SDL_WINDOW_SHOWN);
   if (window_ == nullptr) {
@@ -76,11 +79,21 @@ void SdlWindow::destroy() {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
+  gamepads_.stop();
   // Also after a failed start: the hints set for it are SDL's to free.
   SDL_Quit();
 }
 
+int SdlWindow::longestWaitMs(int idleMs) const {
+  if (!gamepads_.anyOpen()) {
+    return idleMs;
+  }
+  const bool standing = SDL_GetTicks() - lastUploadMs_ >= Gamepads::standingAfterMs;
+  return std::min(idleMs, standing ? Gamepads::standingPollMs : Gamepads::playingPollMs);
+}
+
 void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
+  lastUploadMs_ = SDL_GetTicks();
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   // A surface not yet laid out gets the whole picture after this pass's events.
   if (surface == nullptr || surface != laidOut_ || surface->w != laidOutWidth_ ||
@@ -152,6 +165,7 @@ void SdlWindow::applyCaption(const std::string& caption) {
 
 void SdlWindow::handleEvents() {
   SDL_Event event;
+  gamepads_.update();
   SDL_PumpEvents();
   toggleRequests_ = 0;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -185,7 +199,13 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       handleWindowEvent(event.window);
       break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      handleFinger(event.tfinger);
+      break;
     default:
+      gamepads_.handleEvent(event);
       break;
   }
 }
@@ -240,6 +260,29 @@ void SdlWindow::followManagerIntoFullScreen() {
   SDL_GetWindowPosition(window_, &x, &y);
   if (x == display.x && y == display.y && x11ManagerKeepsFullScreen()) {
     setFullScreen(true);
+  }
+}
+
+// A finger's position comes as a fraction of the window, which the surface fills; a swipe is a
+// cell of the board as shown, and never less than 16 pixels.
+void SdlWindow::handleFinger(const SDL_TouchFingerEvent& event) {
+  const double x = double{event.x} * laidOutWidth_;
+  const double y = double{event.y} * laidOutHeight_;
+  std::optional<Input> input;
+  if (event.type == SDL_FINGERDOWN) {
+    const bool onBoard = x >= layout_.left && x < layout_.left + layout_.columns * layout_.factor &&
+                         y >= layout_.top && y < layout_.top + layout_.rows * layout_.factor;
+    touches_.down(event.fingerId, x, y, onBoard);
+  } else if (event.type == SDL_FINGERMOTION) {
+    constexpr double shortestSwipe = 16;
+    constexpr double boardCell = 8;
+    input =
+        touches_.move(event.fingerId, x, y, std::max(shortestSwipe, boardCell * layout_.factor));
+  } else {
+    input = touches_.up(event.fingerId);
+  }
+  if (input) {
+    queueKey(keyForInput(*input));
   }
 }
 

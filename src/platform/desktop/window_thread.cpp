@@ -65,9 +65,10 @@ void WindowThread::run(const std::string& programName, const std::string& captio
       }
       // A pass with nothing changed uploads and presents nothing; the wait leaves the event
       // that ended it in the queue for the next pass.
-      SDL_WaitEventTimeout(nullptr, window_.needsAnotherPass()
-                                        ? passIntervalMs
-                                        : static_cast<int>(idleBound_.count()));
+      SDL_WaitEventTimeout(nullptr,
+                           window_.needsAnotherPass()
+                               ? passIntervalMs
+                               : window_.longestWaitMs(static_cast<int>(idleBound_.count())));
     }
     stopAcceptingWakes();
   }

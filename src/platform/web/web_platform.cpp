@@ -20,6 +20,7 @@
 #include "embedded_files.h"
 #include "key_queue.h"
 #include "key_translation.h"
+#include "page_input.h"
 #include "pixel_upload.h"
 #include "screen_model.h"
 
@@ -132,7 +133,9 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
 
  private:
   void pass() {
-    queuedKeys_ = false;
+    // The game's every pause and wait reads the gamepads, which the browser reports only when
+    // asked: a press is queued before the game next reads a key, whatever its pace.
+    queuedKeys_ = readPageGamepads();
     theScreen().refreshPass(*this);
     turnStartedMs_ = nowMs();
   }
