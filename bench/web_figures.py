@@ -1,6 +1,9 @@
 """Figures of the page in headless Chromium: what the site weighs gzipped, how soon after the
-navigation the first menu frame stands on the canvas, and what the idle menu costs the browser
-in CPU against an empty page. Reports; asserts nothing.
+navigation the first menu frame stands on the canvas, and what the page costs the browser in CPU
+against an empty page: the idle menu, a game whose snake stands, one whose snake circles, and the
+pause, next to the floor of a page that changes one cell as often as the game ticks; the idle menu
+again with a gamepad connected; then on an emulated phone with the CPU slowed four times, the
+first menu frame and the time from a swipe to the turn on the canvas. Reports; asserts nothing.
 
 Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
 """
@@ -14,8 +17,12 @@ import sys
 import tempfile
 import time
 
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
 from web_page import serve, start_browser  # noqa: E402
+from xharness.screen import GAME_CAPTION  # noqa: E402
 
 # The time of the first picture the page puts on its canvas, from the navigation's start.
 FIRST_FRAME = """
@@ -25,7 +32,57 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
   return put.apply(this, args);
 };
 """
+# The rows the page puts on its canvas, counted over all its pictures.
+ROW_COUNTER = """
+window.testRowsPut = 0;
+{
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
+    window.testRowsPut += dirty.length === 4 ? dirty[3] : image.height;
+    return put.call(this, image, x, y, ...dirty);
+  };
+}
+"""
+# The cheapest page that shows a tick: one 8 x 8 cell of a canvas changes its colour as often as
+# the game's first ticks come (every 120 ms), while the keys of a circling snake reach it. Any
+# change on a page costs the browser a frame.
+TICK_FLOOR = """<!doctype html><title>tick floor</title>
+<canvas width="400" height="400"></canvas>
+<script>
+const context = document.querySelector('canvas').getContext('2d');
+let tick = 0;
+setInterval(() => {
+  context.fillStyle = ++tick % 2 ? '#fff' : '#0f0';
+  context.fillRect(200, 200, 8, 8);
+}, 120);
+</script>
+"""
 TICKS = os.sysconf("SC_CLK_TCK")
+TURN_S = 0.5
+# Clockwise, so that the snake circles where it started and never meets a wall.
+TURNS = (Keys.ARROW_UP, Keys.ARROW_RIGHT, Keys.ARROW_DOWN, Keys.ARROW_LEFT)
+GAMEPAD_STUB = """
+const pad = {index: 0, id: 'stub pad', connected: true, mapping: 'standard', timestamp: 0,
+             axes: [0, 0, 0, 0], buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+navigator.getGamepads = () => [pad, null, null, null];
+"""
+# The time of the first swipe the page saw, and of the first picture after it that shows the head
+# one cell right of where a game starts.
+SWIPE_TO_TURN = """
+addEventListener('touchmove', () => {
+  if (window.testSwipeMs === undefined) window.testSwipeMs = performance.now();
+}, {capture: true});
+const putForTurn = CanvasRenderingContext2D.prototype.putImageData;
+CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+  const result = putForTurn.apply(this, args);
+  if (window.testSwipeMs !== undefined && window.testTurnMs === undefined) {
+    const cell = this.getImageData(208, 200, 8, 8).data;
+    if (cell.some((v, i) => i % 4 !== 3 && v)) window.testTurnMs = performance.now();
+  }
+  return result;
+};
+"""
+PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
 
 
 def site_size(site):
@@ -82,15 +139,114 @@ def cpu_seconds(pids):
     return total / TICKS
 
 
-def idle_cpu_percent(browser, url, settle, seconds):
-    """The browser's CPU over seconds with url loaded and left alone, in percent of one core."""
-    browser.get(url)
-    time.sleep(settle)
+def press(browser, key):
+    ActionChains(browser).send_keys(key).perform()
+
+
+def title(browser):
+    return browser.execute_script("return document.querySelector('title').textContent")
+
+
+def cpu_percent(browser, seconds, turning=False):
+    """The browser's CPU over seconds, in percent of one core, and the rows the page put on its
+    canvas meanwhile, per second; turning steers the snake round a circle every TURN_S."""
     pids = descendants(browser.service.process.pid)
-    before, start = cpu_seconds(pids), time.monotonic()
-    time.sleep(seconds)
+    rows = "return window.testRowsPut ?? 0"
+    before, rows_before, start = cpu_seconds(pids), browser.execute_script(rows), time.monotonic()
+    turn = 1  # Up was pressed before
+    while (left := seconds - (time.monotonic() - start)) > 0:
+        time.sleep(min(left, TURN_S) if turning else left)
+        if turning and time.monotonic() - start < seconds:
+            press(browser, TURNS[turn % len(TURNS)])
+            turn += 1
     used, elapsed = cpu_seconds(pids) - before, time.monotonic() - start
-    return 100 * used / elapsed
+    return 100 * used / elapsed, (browser.execute_script(rows) - rows_before) / elapsed
+
+
+def touch(browser, kind, *points):
+    browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+        "type": kind, "touchPoints": [{"x": x, "y": y, "id": 0} for x, y in points]})
+
+
+def swipe_to_turn_ms(browser, url, swipes):
+    """Each time a new game: a tap on the board, then one swipe to the right."""
+    script = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                     {"source": SWIPE_TO_TURN})["identifier"]
+    times = []
+    for _ in range(swipes):
+        browser.get(url)
+        wait_for(browser, "return started || null")
+        time.sleep(0.5)
+        x, y = browser.execute_script(
+            "const r = document.getElementById('canvas').getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];")
+        touch(browser, "touchStart", (x, y))
+        touch(browser, "touchEnd")
+        wait_for(browser, "return document.title.startsWith('0 Punkte') || null")
+        time.sleep(0.3)
+        touch(browser, "touchStart", (x, y))
+        touch(browser, "touchMove", (x + 40, y))
+        touch(browser, "touchEnd")
+        times.append(wait_for(browser, "return window.testTurnMs - window.testSwipeMs || null"))
+    browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+    return times
+
+
+def phone_figures(browser, url, loads):
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+    browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True,
+                                                                   "maxTouchPoints": 5})
+    browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+    try:
+        times = first_frame_ms(browser, url, loads)
+        print(f"phone, CPU / 4: first menu frame after navigation: median"
+              f" {statistics.median(times):.0f} ms, min {min(times):.0f}, max {max(times):.0f}"
+              f" ({loads} loads)")
+        times = swipe_to_turn_ms(browser, url, loads)
+        print(f"phone, CPU / 4: swipe to the turn on the canvas: median"
+              f" {statistics.median(times):.0f} ms, min {min(times):.0f}, max {max(times):.0f}"
+              f" ({loads} swipes, each in a new game; a tick pauses 120 ms)")
+    finally:
+        browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+        browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def start_game(browser):
+    """F1 until a game runs: food that lands under the head is eaten at once, and the game that
+    follows may end before it is measured; Space then leads back to the menu."""
+    for _ in range(5):
+        press(browser, Keys.F1)
+        time.sleep(1.0)
+        if title(browser) == GAME_CAPTION:
+            return
+        press(browser, Keys.SPACE)
+        time.sleep(0.5)
+    raise SystemExit("no game after five tries of F1")
+
+
+def round_of_phases(browser, blank_url, game_url, settle, seconds):
+    """The empty page, the tick floor, then the game's page through its menu, a standing and a
+    circling snake and the pause: {phase: (CPU %, rows a second)}. A game that ended early shows
+    in its rows."""
+    figures = {}
+    browser.get(blank_url)
+    time.sleep(settle)
+    figures["empty page"] = cpu_percent(browser, seconds)
+    browser.get(blank_url + "floor.html")
+    time.sleep(settle)
+    figures["tick floor"] = cpu_percent(browser, seconds, turning=True)  # the keys too
+    browser.get(game_url)
+    time.sleep(settle)
+    figures["idle menu"] = cpu_percent(browser, seconds)
+    start_game(browser)
+    figures["game, standing"] = cpu_percent(browser, seconds)
+    press(browser, TURNS[0])
+    figures["game, circling"] = cpu_percent(browser, seconds, turning=True)
+    press(browser, Keys.ENTER)
+    time.sleep(settle)
+    figures["pause"] = cpu_percent(browser, seconds)
+    return figures
 
 
 def main():
@@ -110,6 +266,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as empty:
         pathlib.Path(empty, "index.html").write_text("<!doctype html><title>empty</title>\n")
+        pathlib.Path(empty, "floor.html").write_text(TICK_FLOOR)
         game, blank = serve(args.site), serve(empty)
         browser = start_browser(profile)
         try:
@@ -118,13 +275,34 @@ def main():
             times = first_frame_ms(browser, game_url, args.loads)
             print(f"first menu frame after navigation: median {statistics.median(times):.0f} ms,"
                   f" min {min(times):.0f}, max {max(times):.0f} ({args.loads} loads)")
-            # Taken in turns, so that a slow drift of the machine weighs on both alike.
+            browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": ROW_COUNTER})
+            # Taken in turns, so that a slow drift of the machine weighs on all alike.
+            print(f"browser CPU in % of a core over {args.seconds:.0f} s a phase, the difference"
+                  " to the empty page of its round, and the rows put on the canvas a second:")
+            rounds = [round_of_phases(browser, blank_url, game_url, 2, args.seconds)
+                      for _ in range(args.rounds)]
+            for phase in rounds[0]:
+                cpu = [r[phase][0] for r in rounds]
+                over = [r[phase][0] - r["empty page"][0] for r in rounds]
+                rows = statistics.median(r[phase][1] for r in rounds)
+                print(f"  {phase:<15} {' '.join(f'{c:5.2f}' for c in cpu)}"
+                      f"   over empty {' '.join(f'{o:+5.2f}' for o in over)}"
+                      f" (median {statistics.median(over):+.2f})   rows/s {rows:6.0f}")
+            pad = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                          {"source": GAMEPAD_STUB})["identifier"]
             for _ in range(args.rounds):
-                empty_cpu = idle_cpu_percent(browser, blank_url, 2, args.seconds)
-                menu_cpu = idle_cpu_percent(browser, game_url, 2, args.seconds)
-                print(f"browser CPU over {args.seconds:.0f} s: empty page {empty_cpu:.2f} %,"
-                      f" idle menu {menu_cpu:.2f} %,"
+                browser.get(blank_url)
+                time.sleep(2)
+                empty_cpu, _ = cpu_percent(browser, args.seconds)
+                browser.get(game_url)
+                time.sleep(2)
+                menu_cpu, _ = cpu_percent(browser, args.seconds)
+                print(f"browser CPU over {args.seconds:.0f} s with a gamepad connected: empty page"
+                      f" {empty_cpu:.2f} %, idle menu {menu_cpu:.2f} %,"
                       f" difference {menu_cpu - empty_cpu:+.2f} % of a core")
+            browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": pad})
+            phone_figures(browser, game_url, args.loads)
         finally:
             browser.quit()
             for server in (game, blank):

@@ -614,8 +614,9 @@ TEST_F(BmpFile, UnreadableFileLeavesTheSpriteUnchanged) {
 }
 
 TEST_F(BmpFile, ReadsNoFurtherThanTheCap) {
-  // A bottom-up picture stores its top rows last; here they lie past the first 16 MiB.
-  constexpr int height = 800'000;
+  // A bottom-up picture stores its top rows last; here they lie past the first 64 KiB.
+  constexpr int height = 4'000;
+  static_assert(std::size_t{height} * 24 > bmpFileReadCap);
   const Decoded decoded = load(write(patternBmp(24, 8, height)));
   EXPECT_EQ(decoded.result, BmpResult::Truncated);
   EXPECT_EQ(decoded.sprite, before());

@@ -8,6 +8,13 @@
 #include <string>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "standard_error.h"
 #include "support/environment.h"
 #endif
 
@@ -60,6 +67,45 @@ TEST(WhyNoDisplay, NamesAWaylandDisplayThatCannotBeFoundAndAMissingDisplay) {
     const ScopedVariable runtime("XDG_RUNTIME_DIR", c.runtimeDirectory);
     EXPECT_EQ(whyNoDisplay("no video"), c.line) << c.what;
   }
+}
+
+TEST(StandardError, ACaptureKeepsWhatWasWrittenAndNeverMakesTheWriterWait) {
+  // Far more than a pipe holds: what does not fit is lost, and the writer goes on.
+  const std::string flood(std::size_t{1} << 20, 'x');
+  const std::string written = captureStandardError([&flood] {
+    std::fputs("the first line\n", stderr);
+    std::fwrite(flood.data(), 1, flood.size(), stderr);
+  });
+  EXPECT_TRUE(written.starts_with("the first line\nxxx")) << written.substr(0, 40);
+  EXPECT_LT(written.size(), flood.size());
+  EXPECT_EQ(std::ferror(stderr), 0) << "standard error left marked as failed";
+  // Nothing of the capture stays open: the lowest free number is the one before it.
+  const int before = fcntl(STDIN_FILENO, F_DUPFD, 0);
+  close(before);
+  captureStandardError([] {});
+  const int after = fcntl(STDIN_FILENO, F_DUPFD, 0);
+  close(after);
+  EXPECT_EQ(after, before);
+}
+
+TEST(StandardError, TooFewFreeDescriptorsAreNamedWithTheLimit) {
+  rlimit usual{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &usual), 0);
+  // Room for two more descriptors at most: the lowest free number and the one above it.
+  const int lowestFree = fcntl(STDIN_FILENO, F_DUPFD, 0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  const auto limit = static_cast<rlim_t>(lowestFree + 2);
+  rlimit tight = usual;
+  tight.rlim_cur = limit;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const std::string shortOfFour = descriptorShortage(4);
+  const std::string shortOfOne = descriptorShortage(1);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &usual), 0);
+  EXPECT_EQ(shortOfFour, "the process may have only " + std::to_string(limit) +
+                             " files open at once (RLIMIT_NOFILE), too few for the window");
+  EXPECT_EQ(shortOfOne, "");
+  EXPECT_EQ(descriptorShortage(4), "") << "with the usual limit";
 }
 
 #endif

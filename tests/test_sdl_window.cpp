@@ -115,6 +115,31 @@ TEST_F(SdlWindowTest, KeyPressesAndCloseRequestsBecomeTheGamesKeys) {
   }
 }
 
+// A finger on the window's touch screen, at a fraction of the window's width and height.
+void pushFinger(Uint32 type, SDL_FingerID finger, float x, float y) {
+  SDL_Event event{};
+  event.type = type;
+  event.tfinger.fingerId = finger;
+  event.tfinger.x = x;
+  event.tfinger.y = y;
+  SDL_PushEvent(&event);
+}
+
+TEST_F(SdlWindowTest, ATapOnTheBoardIsF1AndASwipeOfACellAnArrow) {
+  pushFinger(SDL_FINGERDOWN, 1, 0.5F, 0.5F);
+  pushFinger(SDL_FINGERUP, 1, 0.5F, 0.5F);
+  // 16 pixels of the 400 is a swipe at the window's own size; the finger goes on to a second.
+  pushFinger(SDL_FINGERDOWN, 2, 0.5F, 0.5F);
+  pushFinger(SDL_FINGERMOTION, 2, 0.5F, 0.53F);
+  pushFinger(SDL_FINGERMOTION, 2, 0.5F, 0.54F);
+  pushFinger(SDL_FINGERMOTION, 2, 0.45F, 0.54F);
+  pushFinger(SDL_FINGERUP, 2, 0.45F, 0.54F);
+  theScreen().refreshPass(window);
+  for (const Key expected : {Key::F1, Key::Down, Key::Left, Key::None}) {
+    EXPECT_EQ(readKey(), expected);
+  }
+}
+
 TEST_F(SdlWindowTest, DrawnRowsReachTheSurfaceAndUnchangedOnesAreNotUploaded) {
   {
     const std::lock_guard lock(theScreen().mutex());
@@ -338,6 +363,9 @@ TEST(SdlPlatform, AClosingDuringAPassEndsTheThreadAtOnce) {
 TEST(SdlPlatform, KnowsItsDirectoryAndNameWithoutSeparatorOrExtension) {
   SdlPlatform platform("/opt/games/snake.bin");
   EXPECT_EQ(platform.programName(), "snake");
+  // Started with an empty name, or with none at all, it goes by the game's.
+  EXPECT_EQ(SdlPlatform("").programName(), "snake");
+  EXPECT_EQ(SdlPlatform(nullptr).programName(), "snake");
   const std::optional<std::string> directory = platform.executableDirectory();
   ASSERT_TRUE(directory.has_value());
   ASSERT_FALSE(directory->empty());

@@ -122,18 +122,30 @@ TEST_F(ServicesTest, ExeDirectoryIsThePathBeforeTheLastSeparator) {
 }
 
 TEST_F(ServicesTest, OpenScreenShowsABlackScreenCaptionedWithTheProgramName) {
-  fillBox(0, 0, 399, 399, 0x445566);
-  platform.setExecutablePath("/usr/lib/games/snake.bin");
-  EXPECT_TRUE(openScreen(400, 400, 32, 1, false));
-  EXPECT_TRUE(screenIsBlack());
-  EXPECT_EQ(platform.windowCaption(), "snake");
+  // A program started without a name of its own goes by the game's.
+  for (const char* path : {"/usr/lib/games/snake.bin", "/usr/lib/games/", ""}) {
+    restartAt(1000);
+    fillBox(0, 0, 399, 399, 0x445566);
+    platform.setExecutablePath(path);
+    EXPECT_TRUE(openScreen(400, 400, 32, 1, false));
+    EXPECT_TRUE(screenIsBlack()) << path;
+    EXPECT_EQ(platform.windowCaption(), "snake") << path;
+  }
 }
 
 TEST_F(ServicesTest, AWindowThatCannotOpenEndsTheProgramWithStatusOne) {
-  // A program that cannot tell its own name still says who speaks.
-  for (const char* path : {"/usr/games/snake", ""}) {
+  // A program that cannot tell its own name still says who speaks, and a name made to break the
+  // line or colour the terminal is written escaped.
+  struct Case {
+    const char* path;
+    const char* line;
+  };
+  for (const Case& c : {Case{"/usr/games/snake", "snake: cannot open the window: no display"},
+                        Case{"", "snake: cannot open the window: no display"},
+                        Case{"/usr/games/evil\nsecond\x1b[31m",
+                             R"(evil\nsecond\x1b[31m: cannot open the window: no display)"}}) {
     restartAt(1000);
-    platform.setExecutablePath(path);
+    platform.setExecutablePath(c.path);
     platform.failOpen("no display");
     int status = -1;
     try {
@@ -141,10 +153,8 @@ TEST_F(ServicesTest, AWindowThatCannotOpenEndsTheProgramWithStatusOne) {
     } catch (const ProgramEnded& ended) {
       status = ended.status;
     }
-    EXPECT_EQ(status, 1) << path;
-    EXPECT_EQ(platform.reportedErrors(),
-              std::vector<std::string>{"snake: cannot open the window: no display"})
-        << path;
+    EXPECT_EQ(status, 1) << c.path;
+    EXPECT_EQ(platform.reportedErrors(), std::vector<std::string>{c.line}) << c.path;
   }
 }
 

@@ -70,9 +70,10 @@ done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
   xargs -P "$jobs" -n 1 clang-tidy -p build-windows --quiet --warnings-as-errors='*' \
     --extra-arg=--target=x86_64-w64-mingw32 "${mingw_headers[@]}" 2>/dev/null
 
-stage "the page: tools/web.sh, its sources against .clang-tidy, and the page in headless Chromium"
+stage "the page: tools/web.sh, its sources against .clang-tidy, the page in headless Chromium (played \
+by keys, by touch on emulated phones, by a gamepad, and inside another site's page)"
 bash tools/install-deps.sh chromium chromium-driver python3-selenium
-bash tools/web.sh
+bash tools/web.sh --tests
 # clang-tidy reads the browser build's compile commands; emcc's target and Debian's copy of its
 # system headers are named for it, as it does not know emcc.
 em_sysroot=/usr/share/emscripten/cache/sysroot
@@ -81,7 +82,9 @@ find src/platform/web -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-
   --extra-arg=-D__EMSCRIPTEN__ --extra-arg=--sysroot="$em_sysroot" \
   --extra-arg=-isystem"$em_sysroot/include/c++/v1" --extra-arg=-isystem"$em_sysroot/include" \
   2>/dev/null
-PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site
+PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site \
+  --contract build-web/contract
+PYTHONPATH=tools /usr/bin/python3 tests/web/touch_test.py --site build-web/site
 
 stage "release build, benchmarks once, and the whole suite"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSNAKE_TESTS=ON -DSNAKE_BENCH=ON \

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game as a static web page into build-web/site/ (index.html and exactly the files it
-# loads); with --serve, then serves that folder at http://127.0.0.1:8000/. Installs with
+# loads); with --serve, then serves that folder at http://127.0.0.1:8000/; with --tests, also builds
+# the page that runs the platform contract into build-web/contract/. Installs with
 # tools/install-deps.sh only what is missing.
 #
 # SDL is built from Debian's source package with Debian's emscripten, once per pair of versions,
@@ -10,11 +11,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 serve=false
+targets=(snake)
 case "${1:-}" in
   "") ;;
   --serve) serve=true ;;
+  --tests) targets+=(contract_page) ;;
   *)
-    echo "usage: bash tools/web.sh [--serve]" >&2
+    echo "usage: bash tools/web.sh [--serve | --tests]" >&2
     exit 2
     ;;
 esac
@@ -51,7 +54,7 @@ fi
 rm -rf build-web/site
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" \
   -DSNAKE_TESTS=OFF -DSNAKE_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-cmake --build build-web -j "$jobs" --target snake
+cmake --build build-web -j "$jobs" --target "${targets[@]}"
 echo "The page is in build-web/site/."
 
 if $serve; then

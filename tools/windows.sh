@@ -21,24 +21,28 @@ toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/snake"
 
-# Only what the game's window needs: video and events on the window's own surface, threads, timers
-# and the executable's folder; no audio, input devices, renderers or GPU interfaces.
+# Only what the game needs: video and events on the window's own surface, threads, timers, the
+# executable's folder, and game controllers (XInput, DirectInput, raw input and HIDAPI, with the
+# virtual joystick the tests plug in); no audio, haptics, renderers or GPU interfaces.
 sdl_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON
-  -DSDL2_DISABLE_UNINSTALL=ON -DSDL_AUDIO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF
-  -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILE=OFF
-  -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF
-  -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF -DSDL_OFFSCREEN=OFF -DSDL_CCACHE=OFF)
+  -DSDL2_DISABLE_UNINSTALL=ON -DSDL_AUDIO=OFF -DSDL_RENDER=OFF -DSDL_HAPTIC=OFF
+  -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILE=OFF
+  -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_RENDER_D3D=OFF
+  -DSDL_WASAPI=OFF -DSDL_OFFSCREEN=OFF -DSDL_CCACHE=OFF
+  -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_VIRTUAL_JOYSTICK=ON -DSDL_XINPUT=ON -DSDL_DIRECTX=ON)
 
 # Prints the prefix of SDL built for Windows, building it first unless the cache holds it built
 # with these options and this toolchain. Runs in a subshell of its own: $(windows_sdl).
 windows_sdl() {
-  local tree version compiler prefix stamp work
+  local tree version compiler options_key prefix stamp work
   tree=$(bash tools/sdl_source.sh)
   version=${tree##*/libsdl2-}
   version=${version%%+*}
   compiler=$(x86_64-w64-mingw32-g++-posix -dumpversion)
-  prefix="$cache/sdl-$version-mingw-w64-x86_64-gcc${compiler%%[.-]*}-posix"
   stamp="$(x86_64-w64-mingw32-g++-posix --version | head -n 1) ${sdl_options[*]}"
+  # Other options are another build, in a folder of its own: a build in use is never replaced.
+  options_key=$(sha1sum <<<"${sdl_options[*]}" | cut -c1-8)
+  prefix="$cache/sdl-$version-mingw-w64-x86_64-gcc${compiler%%[.-]*}-posix-$options_key"
   # One build at a time into the cache; a second one waits and then finds it there.
   mkdir -p "$cache"
   exec {lock}>"$cache/sdl-mingw.lock"

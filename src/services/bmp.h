@@ -24,10 +24,11 @@ enum class BmpResult {
 // sprite's. Refused pictures leave the sprite unchanged; Truncated keeps the whole rows read.
 BmpResult decodeBmp(std::span<const std::uint8_t> bytes, Sprite& sprite);
 
-// A sprite file is a few hundred bytes; the cap only keeps a stray huge file from costing memory.
-// A picture whose rows inside the sprite lie beyond it is no sprite, so it is fair to treat it as
-// data ending early and keep the rows read.
-constexpr std::size_t bmpFileReadCap = std::size_t{16} << 20;
+// An 8 x 8 sprite file is a few hundred bytes, and a few KiB with a full palette and every header
+// field at its largest; a larger file is read only this far, so that a huge one costs no memory
+// beyond a small buffer. A picture whose rows inside the sprite lie beyond the cap is no sprite,
+// so it is fair to treat it as data ending early and keep the rows read.
+constexpr std::size_t bmpFileReadCap = std::size_t{64} << 10;
 
 // The file at path through the platform's reader, then decoded; CannotOpen when it cannot be read.
 BmpResult readBmpFile(const std::string& path, Sprite& sprite);

@@ -1,6 +1,19 @@
 #pragma once
 // The seam between the services and the operating system. Each folder of src/platform implements
 // it: the SDL window for the desktop, the browser page, and the headless twin of the tests.
+//
+// What every home promises, so that the game runs by the same rules on each (the table of cases
+// in tests/contract checks it on all of them):
+// - A pause lasts the whole time asked. Keys that arrive meanwhile are queued, and neither they
+//   nor a close request end it early, whatever the key.
+// - A wait for a key ends on a key queued since the last read or wait, and leaves that key
+//   queued for the next read; a key queued before does not end it.
+// - Keys reach the queue in the order they were pressed.
+// - A request to close the window queues Close; it ends a wait, not a pause.
+// - What the game draws while it holds the screen lock shows only after the unlock, as one
+//   picture; a refresh with nothing changed presents nothing.
+// - While the player cannot see the game (a hidden browser tab), it either keeps its pace or
+//   stands still until it is seen again: it never runs on at another speed.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +22,9 @@
 #include <vector>
 
 #include "outcome.h"
+
+// The name a program started without one of its own goes by.
+inline constexpr const char* fallbackProgramName = "snake";
 
 class Platform {
  public:
@@ -21,14 +37,17 @@ class Platform {
   virtual void closeWindow() = 0;
   // Seconds since a fixed origin.
   virtual double secondsNow() = 0;
-  // Pauses the game; milliseconds is always positive.
+  // Pauses the game for at least the milliseconds given, always positive; no key and no close
+  // request ends it sooner. The window goes on queueing keys meanwhile.
   virtual void sleepMs(std::int32_t milliseconds) = 0;
-  // Returns once a key may have been queued; waking without one is allowed.
+  // Returns once a key may have been queued; waking without one is allowed. The one wait that a
+  // key, or a close request, ends.
   virtual void waitForKeyQueued() = 0;
   // The directory the executable lies in, links resolved, without a trailing separator ("" for
   // the root); nothing when it cannot be known.
   virtual std::optional<std::string> executableDirectory() = 0;
-  // The executable's file name without directory and extension.
+  // The executable's file name without directory and extension; empty when the program was
+  // started without one, and then it goes by fallbackProgramName.
   virtual std::string programName() = 0;
   // Reads at most maxBytes of the regular file at path; false when it cannot be read at once.
   virtual bool readFile(const std::string& path, std::size_t maxBytes,

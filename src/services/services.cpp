@@ -11,6 +11,7 @@
 #include "bmp.h"
 #include "key_queue.h"
 #include "platform.h"
+#include "printable_text.h"
 #include "screen_model.h"
 
 namespace {
@@ -35,15 +36,18 @@ Platform& platform() {
 
 bool openScreen(int /*width*/, int /*height*/, int /*bitsPerPixel*/, int /*pages*/,
                 bool /*fullScreen*/) {
-  const std::string caption = platform().programName();
+  std::string caption = platform().programName();
+  if (caption.empty()) {
+    caption = fallbackProgramName;
+  }
   {
     const DrawLock lock;
     theScreen().reset();
     theScreen().setCaption(caption);
   }
   if (const Outcome opened = platform().openWindow(caption); !opened) {
-    platform().reportError((caption.empty() ? "snake" : caption) +
-                           ": cannot open the window: " + opened.reason());
+    // The name comes from whoever started the program and may hold anything.
+    platform().reportError(escapedText(caption) + ": cannot open the window: " + opened.reason());
     endProgram(1);
   }
   return true;

@@ -15,11 +15,14 @@ import shutil
 import struct
 import tempfile
 
-from xharness import case
+from xharness import case, procfs
 from xharness.pictures import MAGENTA, bmp_bytes, bmp_rows, sprite_from_bmp
 from xharness.screen import CELL, SPRITE_FILES, menu_cells
 
 LARGEST = 2**31 - 1
+# Three games' own buffers and the sanitizers' quarantine stay far below the 16 MiB that one read
+# of a huge file up to an old cap of that size kept.
+HUGE_FILE_GROWTH_KIB = 4096
 
 
 class Scratch:
@@ -108,6 +111,32 @@ class BadSpriteTest(case.XProgramCase):
                 snake.press("Escape")
                 self.assert_exits(snake, 0)
 
+    def test_a_huge_sprite_file_costs_no_memory_that_stays(self):
+        # A 10 GiB file with nothing stored (sparse), read anew at the start of every game: only
+        # the little a sprite file can hold is read, into a buffer that is given back each time.
+        scratch = Scratch(self.target.exe, self.target.assets)
+        self.addCleanup(scratch.close)
+        with open(scratch.dir / "Schlange.bmp", "wb") as huge:
+            huge.truncate(10 * 2**30)
+        snake = self.start(exe=scratch.exe)
+        menu = menu_cells(self.wait_for_menu_on_black(snake))
+        before = procfs.resident_kib(snake.proc.pid)
+        magenta = (MAGENTA,) * (CELL * CELL)
+        self.start_game(snake, head=magenta)
+        for _ in range(2):
+            self.escape_to_menu(snake, menu)
+            snake.press("F1")
+            snake.wait_for_picture(lambda pixels: self.game_start_problems(pixels, magenta),
+                                   "the first picture of the next game")
+        self.escape_to_menu(snake, menu)
+        grown = procfs.resident_kib(snake.proc.pid) - before
+        # Under a sanitizer, Mesa's allocations for a Wayland window go through the sanitizer's
+        # allocator, which keeps what is freed: the figure then says nothing of the game, whose
+        # memory the X run of the same build checks.
+        if not (self.target.wayland and procfs.sanitizer_in(self.target.exe)):
+            self.assertLess(grown, HUGE_FILE_GROWTH_KIB, f"resident memory grew by {grown} KiB")
+        snake.press("Escape")
+        self.assert_exits(snake, 0)
 
 
 if __name__ == "__main__":

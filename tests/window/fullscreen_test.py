@@ -12,7 +12,7 @@ import array
 from xharness import case
 from xharness.screen import (CELL, FRAME, GAME_CAPTION, HEAD_START, SIZE, cell_at,
                              grid_of_lit_cells, menu_problems)
-from xharness.xserver import wait_until
+from xharness.xserver import XServer, wait_until
 
 try:
     from Xlib import Xatom
@@ -23,6 +23,7 @@ ALT_ENTER_FLOOD = 200
 # Quick, but each press apart enough from the last not to look like a held key's repeat.
 ALT_ENTER_PACE_S = 0.005
 WM_STATE_REMOVE = 0
+WM_STATE_ADD = 1
 
 
 def layout(screen_w, screen_h):
@@ -215,6 +216,39 @@ class FactorTwoTest(MenuInFullScreen, FullScreenCase):
         snake.type(("Alt_L", "Return"))
         self.wait_for_full_screen(snake)
         self.wait_for_scaled(snake, picture)
+        snake.close_button()
+        self.assert_exits(snake, 0)
+
+    def test_the_managers_own_full_screen_is_the_games(self):
+        # As wmctrl -b add,fullscreen asks for it: the manager alone would put the window of
+        # fixed size at the corner as it is; the game makes it the scaled full screen, which
+        # Alt+Enter leaves.
+        snake = self.start()
+        picture = self.wait_for_menu_on_black(snake)
+        snake.ask_manager("_NET_WM_STATE", WM_STATE_ADD, "_NET_WM_STATE_FULLSCREEN", 0, 2)
+        self.wait_for_full_screen(snake)
+        self.wait_for_scaled(snake, picture)
+        snake.type(("Alt_L", "Return"))
+        self.wait_for_window(snake)
+        self.wait_for_same_picture(snake, picture)
+        snake.press("Escape")
+        self.assert_exits(snake, 0)
+
+    def test_with_the_manager_gone_alt_enter_returns_to_the_window(self):
+        # The manager ended while the window was full screen leaves it display-sized; with no one
+        # left to give it its size back, it takes it itself, centred as it opened.
+        server = XServer(self.SCREEN, window_manager=True)
+        self.addCleanup(server.close)
+        snake = self.start(server=server)
+        picture = self.wait_for_menu_on_black(snake)
+        snake.type(("Alt_L", "Return"))
+        self.wait_for_full_screen(snake)
+        self.wait_for_scaled(snake, picture)
+        server.kill_window_manager()
+        snake.type(("Alt_L", "Return"))
+        screen_w, screen_h = self.SCREEN
+        self.wait_for_geometry(snake, ((screen_w - SIZE) // 2, (screen_h - SIZE) // 2, SIZE, SIZE))
+        self.wait_for_same_picture(snake, picture)
         snake.close_button()
         self.assert_exits(snake, 0)
 

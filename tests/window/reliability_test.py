@@ -8,6 +8,8 @@ Usage: reliability_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [
 
 import os
 import pathlib
+import pwd
+import resource
 import secrets
 import socket
 import struct
@@ -15,7 +17,7 @@ import subprocess
 import tempfile
 import unittest
 
-from xharness import case
+from xharness import case, procfs
 from xharness.program import program_env
 from xharness.xserver import TIMEOUT, XServer, free_display_numbers, require_x_tools, wait_until
 
@@ -70,11 +72,16 @@ class CloseRequestTest(case.XProgramCase):
         self.assert_exits(snake, 0)
 
 
-def run_without_window(env):
-    """Runs the program where it cannot open its window; its status and standard error."""
+def run_without_window(env, argv0=None, preexec_fn=None, command=None):
+    """Runs the program where it cannot open its window, under the name argv0 if given, or as
+    command, which ends by starting it; its status and standard error."""
+    args = command or case.TARGET.command()
+    executable = None
+    if argv0 is not None:
+        executable, args = args[0], [argv0, *args[1:]]
     try:
-        run = subprocess.run(case.TARGET.command(), env=env, stdin=subprocess.DEVNULL,
-                             capture_output=True, timeout=TIMEOUT)
+        run = subprocess.run(args, executable=executable, env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=TIMEOUT, preexec_fn=preexec_fn)
     except subprocess.TimeoutExpired:
         raise AssertionError("the program did not end without its window") from None
     return run.returncode, run.stderr.decode(errors="replace")
@@ -125,13 +132,14 @@ class OneLineTest(unittest.TestCase):
         Wayland session unless changes make one."""
         return program_env(display_name or self.server.name, {"XDG_RUNTIME_DIR": None, **changes})
 
-    def assert_one_line(self, env, *words):
-        status, text = run_without_window(env)
+    def assert_one_line(self, env, *words, prefix=PREFIX, **how):
+        """One line, in our words, with the words in it; how goes to run_without_window."""
+        status, text = run_without_window(env, **how)
         lines = text.splitlines()
         self.assertEqual(status, 1, text)
         self.assertEqual(len(lines), 1, text)
         self.assertTrue(text.endswith("\n"), text)
-        self.assertTrue(lines[0].startswith(PREFIX), text)
+        self.assertTrue(lines[0].startswith(prefix), text)
         self.assertFalse([c for c in lines[0] if ord(c) < 0x20 or ord(c) == 0x7F],
                          f"control characters in {text!r}")
         for word in words:
@@ -178,6 +186,61 @@ class OneLineTest(unittest.TestCase):
                            (f":{number}\x1b[31m", rf'":{number}\x1b[31m"')):
             with self.subTest(shown):
                 self.assert_one_line(self.env(raw), shown)
+
+    def test_a_program_name_with_control_characters_is_printed_escaped(self):
+        # The name comes from whoever started the program (exec -a), as the display's does.
+        self.assert_one_line(self.env(DISPLAY=None), "DISPLAY is not set",
+                             prefix=r"evil\nsecond\x1b[31m: cannot open the window: ",
+                             argv0="evil\nsecond\x1b[31m")
+
+    def test_a_process_without_room_for_the_window_names_what_it_lacks(self):
+        sanitizer = procfs.sanitizer_in(case.TARGET.exe)
+        if sanitizer == "thread":
+            self.skipTest("ThreadSanitizer starts a thread of its own before the program runs")
+        env = self.env()
+        if sanitizer == "address":
+            # The leak check at the end runs in a process of its own, which it could not start.
+            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        cases = [("no second thread or process", single_process, "no thread could be started")]
+        # Four to six descriptors: the standard three and a few, fewer than the window takes. The
+        # undefined-behaviour checks need descriptors of their own to look at memory.
+        if sanitizer is None:
+            cases += [(f"RLIMIT_NOFILE {n}", descriptor_limit(n), f"only {n} files open at once")
+                      for n in range(4, 7)]
+        for name, preexec_fn, words in cases:
+            with self.subTest(name):
+                self.assert_one_line(env, words, preexec_fn=preexec_fn)
+
+    def test_a_refused_cookie_is_named_also_with_tmp_read_only(self):
+        # The libraries' words are kept off standard error without any file, so a read-only /tmp
+        # (in a mount namespace of the test's own) changes nothing, Wayland's runtime directory
+        # missing as well.
+        remount = "mount --bind /tmp /tmp && mount -o remount,ro,bind /tmp"
+        probe = subprocess.run(["unshare", "--mount", "sh", "-c", f"{remount} && ! touch /tmp"],
+                               capture_output=True, check=False)
+        if probe.returncode != 0:
+            self.skipTest(f"no mount namespace with /tmp read-only here: {probe.stderr!r}")
+        command = ["unshare", "--mount", "sh", "-c", f'{remount} && exec "$0"',
+                   *case.TARGET.command()]
+        env = self.env(XAUTHORITY=str(self.wrong_cookie))
+        line = self.assert_one_line(env, "refused", command=command)
+        self.assertIn('("Invalid MIT-MAGIC-COOKIE-1 key")', line)
+
+
+def single_process():
+    """For preexec_fn: the program may start no thread or process besides its first. Root is
+    exempt from that limit, so there the program runs as nobody."""
+    if os.geteuid() == 0:
+        nobody = pwd.getpwnam("nobody")
+        os.setgroups([])
+        os.setgid(nobody.pw_gid)
+        os.setuid(nobody.pw_uid)
+    resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+
+
+def descriptor_limit(count):
+    """For preexec_fn: the program may have that many descriptors open at once."""
+    return lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (count, count))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ Usage: window_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unitt
 
 import os
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -16,13 +17,22 @@ from xharness import case
 from xharness.program import program_env
 from xharness.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
 from xharness.steering import HeadTracker
-from xharness.xserver import SCREEN, TIMEOUT, XServer, free_display_numbers, wait_until
+from xharness.xserver import (SCREEN, TIMEOUT, XServer, free_display_numbers, require_x_tools,
+                              wait_until)
 
 LOST_DISPLAY = "snake: lost the connection to the display"
 # The X server killed this long after the program started, evenly from 0 to 60 ms: before it
 # connects, while SDL sets up, while the window opens, and once it shows.
 KILL_AFTER_MS = [60 * i / 39 for i in range(40)]
 KILL_TRIES_DEADLINE = 180.0
+# Starts the program named by its one argument with no arguments at all, not even its name.
+EXEC_WITHOUT_ARGUMENTS = """
+import ctypes, os, sys
+environment = [f"{name}={value}".encode() for name, value in os.environ.items()]
+ctypes.CDLL(None, use_errno=True).execve(sys.argv[1].encode(), (ctypes.c_char_p * 1)(None),
+                                         (ctypes.c_char_p * (len(environment) + 1))(*environment))
+sys.exit(f"execve: {os.strerror(ctypes.get_errno())}")
+"""
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -57,20 +67,28 @@ class GoneFromUnderItTest(case.XProgramCase):
     """The display or the window taken away by someone else: the program ends by itself, never
     by a signal; a lost display is said in one line."""
 
-    def fresh_server(self):
-        server = XServer(SCREEN)
+    def fresh_server(self, window_manager=False):
+        server = XServer(SCREEN, window_manager)
         self.addCleanup(server.close)
         return server
 
     def test_a_display_that_goes_away_ends_it_with_1_and_one_line(self):
         # Started without a standard error, the program must not let the display's connection
-        # take its number: the line would go into the dead connection and end it by SIGPIPE.
-        for stderr_closed, expected_lines in ((False, [LOST_DISPLAY]), (True, [])):
-            with self.subTest(stderr_closed=stderr_closed):
+        # take its number: the line would go into the dead connection and end it by SIGPIPE. A
+        # name given to it to break the line or colour the terminal is written escaped.
+        evil = "evil\nsecond\x1b[31m"
+        for stderr_closed, argv0, expected_lines in (
+                (False, None, [LOST_DISPLAY]), (True, None, []),
+                (False, evil, [r"evil\nsecond\x1b[31m: lost the connection to the display"])):
+            with self.subTest(stderr_closed=stderr_closed, argv0=argv0):
                 server = self.fresh_server()
-                snake = self.start(server, stderr_closed=stderr_closed)
+                snake = self.start(server, stderr_closed=stderr_closed, argv0=argv0)
                 if stderr_closed:
-                    # Where a line to standard error can go nowhere else.
+                    # Where a line to standard error can go nowhere else. While the window is being
+                    # made, descriptor 2 is the scratch file that keeps the libraries' words off
+                    # standard error, and the window shows before that ends; the menu is drawn
+                    # only after it.
+                    self.wait_for_menu_on_black(snake)
                     self.assertEqual(os.readlink(f"/proc/{snake.proc.pid}/fd/2"), "/dev/null")
                 server.display.close()  # ours would break too
                 server.display = None
@@ -106,6 +124,36 @@ class GoneFromUnderItTest(case.XProgramCase):
                 self.assert_ends_by_itself(snake, (0, 1))
 
 
+    def test_its_window_destroyed_in_full_screen_ends_it_too(self):
+        # SDL waits for the server to report a window unmapped before it destroys it, and a window
+        # another client destroyed is never reported so. Full screen under openbox in each place
+        # the game waits, openbox gone while the window is full screen, and a managed window.
+        cases = (("full screen", "menu"), ("full screen", "game"), ("full screen", "pause"),
+                 ("full screen, then the manager killed", "menu"), ("window", "game"))
+        require_x_tools(window_manager=True)
+        for screen, state in cases:
+            with self.subTest(screen=screen, state=state):
+                server = self.fresh_server(window_manager=True)
+                snake = self.start(server)
+                if state == "menu":
+                    self.wait_for_menu_on_black(snake)
+                else:
+                    self.start_game(snake)
+                if state == "pause":
+                    # Not the Enter of Alt+Enter: typed straight after it, that one could be
+                    # taken for the key's repeat.
+                    snake.press("KP_Enter")
+                if screen != "window":
+                    snake.type(("Alt_L", "Return"))
+                    wait_until(lambda: (snake.geometry() == (0, 0, *SCREEN), snake.geometry()),
+                               what="the window full screen")
+                if screen.endswith("killed"):
+                    server.kill_window_manager()
+                snake.window.destroy()
+                snake.d.sync()
+                self.assert_ends_by_itself(snake, (0, 1))
+
+
 class MenuWindowTest(case.XProgramCase):
     def test_window_is_centred_fixed_in_size_and_shows_the_menu_under_its_name(self):
         snake = self.start()
@@ -118,6 +166,21 @@ class MenuWindowTest(case.XProgramCase):
                          (SIZE, SIZE, SIZE, SIZE))
         snake.wait_for_caption("snake")
         self.wait_for_menu_on_black(snake)
+
+    def test_started_without_a_name_it_is_captioned_with_the_games(self):
+        # exec -a '' gives it an empty name; execve with no arguments at all none (or, as newer
+        # kernels make it, an empty one).
+        if self.target.launcher:
+            self.skipTest("the name is the launcher's to give")
+        no_arguments = (sys.executable, "-c", EXEC_WITHOUT_ARGUMENTS)
+        for name, how in (("empty name", {"argv0": ""}),
+                          ("no arguments", {"launcher": no_arguments})):
+            with self.subTest(name):
+                snake = self.launch(**how)
+                snake.wait_for_window()
+                snake.wait_for_caption("snake")
+                snake.press("Escape")
+                self.assert_exits(snake, 0)
 
     def test_a_window_laid_over_it_and_taken_away_leaves_the_menu_whole(self):
         # The menu changes no pixel while it waits, so only the uncovered window's own redraw

@@ -32,9 +32,11 @@ class Target:
     wayland: bool = False
 
     def start(self, server, exe=None, **options):
-        """The program on the server; options go to Program (env, stderr_closed)."""
+        """The program on the server; options go to Program (env, stderr_closed, argv0, and a
+        launcher of the test's own)."""
+        options.setdefault("launcher", self.launcher)
         kind = WaylandSnake if self.wayland else Snake
-        return kind(server, exe or self.exe, launcher=self.launcher, **options)
+        return kind(server, exe or self.exe, **options)
 
     def display_server(self, size=SCREEN, window_manager=False, depth=24):
         """An X server as asked, or under --wayland a compositor of that size, which is also

@@ -48,9 +48,10 @@ def changed_env(env, changes):
 
 class Process:
     """The program started as command in the environment env, its standard error kept in a file
-    or, with stderr_closed, not open at all."""
+    or, with stderr_closed, not open at all; executable, when given, is the file run, and
+    command[0] only the name it is given."""
 
-    def __init__(self, command, env, cwd=None, stderr_closed=False):
+    def __init__(self, command, env, cwd=None, stderr_closed=False, executable=None):
         self.stderr = tempfile.TemporaryFile()
 
         def prepare_child():
@@ -60,9 +61,10 @@ class Process:
             if stderr_closed:
                 os.close(2)
         # A group of its own, so that whatever a launcher starts ends with it.
-        self.proc = subprocess.Popen(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=self.stderr,
-                                     process_group=0, preexec_fn=prepare_child)
+        self.proc = subprocess.Popen(command, executable=executable, env=env, cwd=cwd,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=self.stderr, process_group=0,
+                                     preexec_fn=prepare_child)
 
     def error_text(self):
         self.stderr.seek(0)
@@ -84,15 +86,20 @@ class Process:
 
 class Program(Process):
     """The program started as launcher + [exe] (["wine"] runs a Windows build) on the X server,
-    its environment changed by env (see program_env), its standard error kept in a file or, with
-    stderr_closed, not open at all; and its window once it shows."""
+    or without a launcher under the name argv0 when given; its environment changed by env (see
+    program_env), its standard error kept in a file or, with stderr_closed, not open at all; and
+    its window once it shows."""
 
-    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False):
+    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False,
+                 argv0=None):
         self.server = server
         self.d = server.display
         self.launcher = tuple(launcher)
-        super().__init__([*self.launcher, str(exe)], program_env(server.name, env), cwd,
-                         stderr_closed)
+        command, executable = [*self.launcher, str(exe)], None
+        if argv0 is not None:
+            command, executable = [argv0], str(exe)
+        super().__init__(command, program_env(server.name, env), cwd, stderr_closed,
+                         executable)
         self.window = None
 
     # ---- the window -------------------------------------------------------------------------

@@ -224,19 +224,25 @@ class Compositor:
 
 
 class WaylandProgram(Process):
-    """The program under the compositor with SDL's Wayland driver asked for by name, its
-    environment changed by env (see Compositor.env); and its window once sway shows it."""
+    """The program under the compositor with SDL's Wayland driver asked for by name, under the
+    name argv0 when given, its environment changed by env (see Compositor.env); and its window
+    once sway shows it."""
 
-    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False):
+    def __init__(self, server, exe, launcher=(), env=None, cwd=None, stderr_closed=False,
+                 argv0=None):
         if launcher:
             raise AssertionError("no launcher runs a program under Wayland here")
+        if argv0 is not None and server.prefix:
+            raise AssertionError("setpriv gives the program no name but its path")
         self.server = server
         if not server.can_run(str(exe)):
             raise AssertionError(f"{UNPRIVILEGED_USER} cannot run {exe}: the build folder must "
                                  f"be readable by the compositor's user")
-        super().__init__([*server.prefix, str(exe)],
-                         server.env({"SDL_VIDEODRIVER": "wayland", **(env or {})}), cwd,
-                         stderr_closed)
+        command, executable = [*server.prefix, str(exe)], None
+        if argv0 is not None:
+            command, executable = [argv0], str(exe)
+        super().__init__(command, server.env({"SDL_VIDEODRIVER": "wayland", **(env or {})}),
+                         cwd, stderr_closed, executable)
         self.window = None
 
     # ---- the window -------------------------------------------------------------------------

@@ -178,6 +178,14 @@ class XServer:
             return False, "the supporting-check window is gone"
         return back is not None and back.value[0] == check.value[0], "check window not set up"
 
+    def kill_window_manager(self):
+        """Ends the window manager at once, the way a crash would; the server takes back its
+        windows and gives them to the root again, where they stay as the manager left them."""
+        if self.manager is not None:
+            self.manager.kill()
+            self.manager.wait(timeout=TIMEOUT)
+            self.manager = None
+
     def set_num_lock(self, on):
         """Types NumLock until the keyboard's lock is as asked. The lock is the server's: it
         outlives the program that saw it typed."""

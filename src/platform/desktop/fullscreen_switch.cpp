@@ -29,8 +29,12 @@ bool FullScreenSwitch::set(bool on) {
   }
   fullScreen_ = on;
   filledTheDisplay_ = false;
+  if (!on) {
+    returnToWindowSize();
+    return true;
+  }
   const SDL_Rect display = displayBounds(window_);
-  if (on && (windowedX != display.x || windowedY != display.y) && !windowMovedMeanwhile()) {
+  if ((windowedX != display.x || windowedY != display.y) && !windowMovedMeanwhile()) {
     // No window manager answered: the window has stayed where it was, at its own size, while SDL
     // counts it as display-sized. The picture is only right in a window, so it stays one.
     SDL_SetWindowFullscreen(window_, 0);
@@ -38,6 +42,18 @@ bool FullScreenSwitch::set(bool on) {
     fullScreen_ = false;
   }
   return true;
+}
+
+// Without a window manager, one that went away while the window was full screen say, nobody gives
+// the window back its size: it takes it itself, centred as it opened.
+void FullScreenSwitch::returnToWindowSize() {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (width != screenWidth || height != screenHeight) {
+    SDL_SetWindowSize(window_, screenWidth, screenHeight);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
 }
 
 // SDL waits briefly for the window manager while it switches, and reports a move it saw then;

@@ -10,7 +10,8 @@ class FullScreenSwitch {
   bool isOn() const { return fullScreen_; }
 
   // Switches the window; true when it did, and the window's surface wants laying out anew. A
-  // window no manager moves to the display's corner stays a window.
+  // window no manager moves to the display's corner stays a window, and one no manager gives back
+  // its size takes it itself.
   bool set(bool on);
   // A manager may take the window out of full screen on its own, from a key of its own or a task
   // bar; SDL then reports only the new size. The switch follows, so that the next Alt+Enter means
@@ -18,6 +19,7 @@ class FullScreenSwitch {
   bool followSize(int width, int height);
 
  private:
+  void returnToWindowSize();
   static bool windowMovedMeanwhile();
 
   SDL_Window* window_ = nullptr;

@@ -14,6 +14,7 @@
 #include "error_box.h"
 #include "file_reader.h"
 #include "key_queue.h"
+#include "printable_text.h"
 #include "standard_error.h"
 
 namespace {
@@ -51,12 +52,16 @@ fs::path resolveStartedAs(const fs::path& startedAs) {
 SdlPlatform::SdlPlatform(const char* startedAs, std::chrono::milliseconds idleBound)
     : programName_(startedAs != nullptr ? resolveStartedAs(startedAs).stem().string() : ""),
       window_(idleBound) {
+  if (programName_.empty()) {
+    programName_ = fallbackProgramName;
+  }
   // Before SDL opens anything, the display's connection above all.
   openMissingStandardStreams();
 }
 
 Outcome SdlPlatform::openWindow(const std::string& caption) {
-  return window_.open(programName_.empty() ? "snake" : programName_, caption);
+  // The name the window's own last words go by, fit for a terminal like every line.
+  return window_.open(escapedText(programName_), caption);
 }
 
 double SdlPlatform::secondsNow() {

@@ -44,6 +44,7 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   // Ctrl+C and kill end the program as usual instead of turning into window close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  Gamepads::setHints();
   guardX11Connection(programName);
   guardWaylandConnection(programName);
   guardWaylandStartUp();
@@ -63,6 +64,8 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
     // here, with tens of megabytes and threads for a 400 x 400 picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
+  // Before the window shows: from then on it is the game's, with nothing of the start left to do.
+  gamepads_.start();
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth, screenHeight, SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
@@ -92,11 +95,21 @@ void SdlWindow::destroy() {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
+  gamepads_.stop();
   // Also after a failed start: the hints set for it are SDL's to free.
   SDL_Quit();
 }
 
+int SdlWindow::longestWaitMs(int idleMs) const {
+  if (!gamepads_.anyOpen()) {
+    return idleMs;
+  }
+  const bool standing = SDL_GetTicks() - lastUploadMs_ >= Gamepads::standingAfterMs;
+  return std::min(idleMs, standing ? Gamepads::standingPollMs : Gamepads::playingPollMs);
+}
+
 void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
+  lastUploadMs_ = SDL_GetTicks();
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   // A surface not yet laid out gets the whole picture after this pass's events.
   if (surface == nullptr || surface != laidOut_ || surface->w != laidOutWidth_ ||
@@ -168,6 +181,7 @@ void SdlWindow::applyCaption(const std::string& caption) {
 
 void SdlWindow::handleEvents() {
   SDL_Event event;
+  gamepads_.update();
   SDL_PumpEvents();
   toggleRequests_ = 0;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -205,7 +219,13 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
       // SDL's only word of a Wayland compositor gone; a close request comes as its window event.
       checkWaylandConnection();
       break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      handleFinger(event.tfinger);
+      break;
     default:
+      gamepads_.handleEvent(event);
       break;
   }
 }
@@ -219,6 +239,10 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_EXPOSED:
       // The surface still holds the whole picture; it only has to be shown again.
       SDL_UpdateWindowSurface(window_);
+      followManagerIntoFullScreen();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      followManagerIntoFullScreen();
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       // A window of fixed size has nothing to grow into but full screen. Its maximised state
@@ -230,6 +254,7 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
       // The old surface is gone with its picture.
       relayoutPending_ = true;
       fullScreen_.followSize(event.data1, event.data2);
+      followManagerIntoFullScreen();
       break;
     case SDL_WINDOWEVENT_HIDDEN:
       // Another program destroying the window shows first as the window being hidden.
@@ -237,6 +262,47 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
       break;
     default:
       break;
+  }
+}
+
+// The manager's own full screen, from a key or a task bar of its own, is the game's full screen:
+// the picture is scaled, and Alt+Enter leaves it. It shows as the window moved to the display's
+// corner, resized or uncovered. A window elsewhere is in no manager's full screen, whatever its
+// state still says: a manager that went away leaves the state as it was.
+void SdlWindow::followManagerIntoFullScreen() {
+  if (fullScreen_.isOn()) {
+    return;
+  }
+  SDL_Rect display{0, 0, screenWidth, screenHeight};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  if (x == display.x && y == display.y && x11ManagerKeepsFullScreen()) {
+    setFullScreen(true);
+  }
+}
+
+// A finger's position comes as a fraction of the window, which the surface fills; a swipe is a
+// cell of the board as shown, and never less than 16 pixels.
+void SdlWindow::handleFinger(const SDL_TouchFingerEvent& event) {
+  const double x = double{event.x} * laidOutWidth_;
+  const double y = double{event.y} * laidOutHeight_;
+  std::optional<Input> input;
+  if (event.type == SDL_FINGERDOWN) {
+    const bool onBoard = x >= layout_.left && x < layout_.left + layout_.columns * layout_.factor &&
+                         y >= layout_.top && y < layout_.top + layout_.rows * layout_.factor;
+    touches_.down(event.fingerId, x, y, onBoard);
+  } else if (event.type == SDL_FINGERMOTION) {
+    constexpr double shortestSwipe = 16;
+    constexpr double boardCell = 8;
+    input =
+        touches_.move(event.fingerId, x, y, std::max(shortestSwipe, boardCell * layout_.factor));
+  } else {
+    input = touches_.up(event.fingerId);
+  }
+  if (input) {
+    queueKey(keyForInput(*input));
   }
 }
 

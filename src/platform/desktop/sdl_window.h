@@ -9,8 +9,10 @@
 
 #include "fullscreen_layout.h"
 #include "fullscreen_switch.h"
+#include "gamepads.h"
 #include "outcome.h"
 #include "screen_model.h"
+#include "touch_gestures.h"
 
 class SdlWindow final : public RefreshTarget {
  public:
@@ -26,6 +28,8 @@ class SdlWindow final : public RefreshTarget {
 
   // Whether the last pass left rows to show again (a new surface after a size change).
   bool needsAnotherPass() const { return relaidOut_; }
+  // How long the window may wait for its next event before a pass is due all the same.
+  int longestWaitMs(int idleMs) const;
 
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override;
   void present() override;
@@ -35,6 +39,8 @@ class SdlWindow final : public RefreshTarget {
  private:
   void handleEvent(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
+  void followManagerIntoFullScreen();
+  void handleFinger(const SDL_TouchFingerEvent& event);
   void setFullScreen(bool on);
   void layOut(SDL_Surface* surface);
   void relayoutIfNeeded();
@@ -52,4 +58,7 @@ class SdlWindow final : public RefreshTarget {
   bool relayoutPending_ = false;
   bool relaidOut_ = false;
   bool presentWhole_ = false;
+  Gamepads gamepads_;
+  TouchGestures touches_;
+  Uint32 lastUploadMs_ = 0;  // SDL's ticks
 };

@@ -1,6 +1,7 @@
 #include "window_thread.h"
 
 #include <chrono>
+#include <system_error>
 #include <utility>
 
 #include "standard_error.h"
@@ -17,8 +18,14 @@ Outcome WindowThread::open(const std::string& programName, const std::string& ca
   std::promise<Outcome> opened;
   std::future<Outcome> result = opened.get_future();
   stop_ = false;
-  thread_ =
-      std::thread([this, programName, caption, &opened] { run(programName, caption, opened); });
+  try {
+    thread_ =
+        std::thread([this, programName, caption, &opened] { run(programName, caption, opened); });
+  } catch (const std::system_error& failure) {
+    // Out of processes or of memory for the thread's stack: the window needs a thread of its own.
+    return Outcome::failure(std::string("no thread could be started to run it (") + failure.what() +
+                            ")");
+  }
   // The window thread may be stuck inside SDL, waiting for a Wayland compositor that died; this
   // thread looks after the connection meanwhile.
   constexpr std::chrono::milliseconds connectionCheckInterval{100};
@@ -44,9 +51,13 @@ void WindowThread::close() {
 void WindowThread::run(const std::string& programName, const std::string& caption,
                        std::promise<Outcome>& opened) {
   // What the libraries print while they look for a display would only stand beside our own
-  // line, or be noise when the window opens.
-  Outcome created = Outcome::failure("");
-  captureStandardError([&] { created = window_.create(programName, caption); });
+  // line, or be noise when the window opens. With too few descriptors left the window could not
+  // open, nor could their words be kept off standard error while they found that out.
+  const std::string shortage = descriptorShortage(descriptorsForTheWindow);
+  Outcome created = Outcome::failure(shortage);
+  if (shortage.empty()) {
+    captureStandardError([&] { created = window_.create(programName, caption); });
+  }
   const bool ok = static_cast<bool>(created);
   if (ok) {
     startAcceptingWakes();
@@ -62,9 +73,10 @@ void WindowThread::run(const std::string& programName, const std::string& captio
       }
       // A pass with nothing changed uploads and presents nothing; the wait leaves the event
       // that ended it in the queue for the next pass.
-      SDL_WaitEventTimeout(nullptr, window_.needsAnotherPass()
-                                        ? passIntervalMs
-                                        : static_cast<int>(idleBound_.count()));
+      SDL_WaitEventTimeout(nullptr,
+                           window_.needsAnotherPass()
+                               ? passIntervalMs
+                               : window_.longestWaitMs(static_cast<int>(idleBound_.count())));
     }
     stopAcceptingWakes();
   }

@@ -61,6 +61,8 @@ class HeadlessPlatform final : public Platform, private RefreshTarget, private C
     return presented_[static_cast<std::size_t>(y) * screenWidth + static_cast<std::size_t>(x)];
   }
   const std::string& windowCaption() const { return windowCaption_; }
+  // How many pictures the window has presented: one per pass that had rows to show.
+  int presentCount() const { return presentCount_; }
   bool windowOpen() const { return windowOpen_; }
   // Every path the program asked to read, in order.
   const std::vector<std::string>& pathsRead() const { return pathsRead_; }
@@ -90,7 +92,7 @@ class HeadlessPlatform final : public Platform, private RefreshTarget, private C
   // The game drew, or unlocked the screen with something drawn: the window wakes at once.
   void screenChanged() override;
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override;
-  void present() override {}
+  void present() override { ++presentCount_; }
   void applyCaption(const std::string& caption) override { windowCaption_ = caption; }
   void handleEvents() override { deliverDueKeys(); }
 
@@ -104,6 +106,7 @@ class HeadlessPlatform final : public Platform, private RefreshTarget, private C
   std::string openFailure_;
   bool windowOpen_ = false;
   std::string windowCaption_;
+  int presentCount_ = 0;
   std::vector<std::string> pathsRead_;
   std::vector<std::string> reportedErrors_;
   std::array<Color, static_cast<std::size_t>(screenWidth) * screenHeight> presented_{};

@@ -8,15 +8,27 @@
 // The promise's resolve function is kept on the module, where the wake finds it. A wake runs
 // inside an event handler with the game's code on the stack; resolving only queues the game's
 // return, which runs once that handler is done.
-EM_ASYNC_JS(void, suspendUntilWoken, (double timeoutMs), {
+EM_ASYNC_JS(void, suspendUntilWoken, (), {
   await new Promise(resolve => {
-    const timer = timeoutMs >= 0 ? setTimeout(resolve, timeoutMs) : undefined;
-    Module.snakeWake = () => {
-      clearTimeout(timer);
-      resolve();
-    };
+    Module.snakeWake = resolve;
   });
   Module.snakeWake = undefined;
+});
+
+// The timer alone ends the pause, then the page's being shown, if it is hidden by then.
+EM_ASYNC_JS(void, suspendFor, (double milliseconds), {
+  await new Promise(resolve => setTimeout(resolve, milliseconds));
+  if (document.hidden) {
+    await new Promise(resolve => {
+      const shown = () => {
+        if (!document.hidden) {
+          document.removeEventListener('visibilitychange', shown);
+          resolve();
+        }
+      };
+      document.addEventListener('visibilitychange', shown);
+    });
+  }
 });
 
 EM_JS(void, resolveWait, (), {
@@ -27,6 +39,40 @@ EM_JS(void, resolveWait, (), {
 
 EM_JS(int, readNumLock, (), {
   return Module.snakeNumLock ? 1 : 0;
+});
+
+// The canvas keeps one picture of its own size, of which each call changes the rows given and puts
+// those that differ. Any change on a page costs the browser a whole new frame, whatever its size,
+// so rows drawn again as they were (a tick whose snake stands) put nothing at all; rows that
+// changed cost in proportion to their number, not the canvas's size.
+EM_JS(void, putRows, (const void* pixels, int pitch, int firstRow, int rowCount), {
+  if (!Module.snakePicture) {
+    const context = Module.canvas.getContext('2d');
+    const image = context.createImageData(Module.canvas.width, Module.canvas.height);
+    Module.snakePicture = {context, image, words: new Uint32Array(image.data.buffer)};
+  }
+  const picture = Module.snakePicture;
+  const width = picture.image.width;
+  let firstChanged = -1;
+  let lastChanged = -1;
+  for (let row = firstRow; row < firstRow + rowCount; ++row) {
+    const from = (pixels + row * pitch) >> 2;
+    const to = row * width;
+    for (let x = 0; x < width; ++x) {
+      const pixel = (HEAPU32[from + x] | 0xFF000000) >>> 0;  // opaque
+      if (picture.words[to + x] !== pixel) {
+        picture.words[to + x] = pixel;
+        lastChanged = row;
+        if (firstChanged < 0) {
+          firstChanged = row;
+        }
+      }
+    }
+  }
+  if (firstChanged >= 0) {
+    picture.context.putImageData(picture.image, 0, 0, 0, firstChanged, width,
+                                 lastChanged - firstChanged + 1);
+  }
 });
 
 EM_JS(void, callPageEnded, (int status), {
@@ -41,8 +87,12 @@ EM_JS(void, callPageError, (const char* line), {
 });
 // clang-format on
 
-void waitInBrowser(double timeoutMs) {
-  suspendUntilWoken(timeoutMs);
+void pauseInBrowser(double milliseconds) {
+  suspendFor(milliseconds);
+}
+
+void waitUntilWoken() {
+  suspendUntilWoken();
 }
 
 void wakeBrowserWait() {
@@ -51,6 +101,10 @@ void wakeBrowserWait() {
 
 bool pageSawNumLock() {
   return readNumLock() != 0;
+}
+
+void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount) {
+  putRows(pixels, pitch, firstRow, rowCount);
 }
 
 void tellPageEnded(int status) {

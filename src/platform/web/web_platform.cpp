@@ -1,8 +1,9 @@
 // The browser's platform. A page has one thread, and it must not block; the game blocks anyway, in
 // its pauses and key waits, and the page gets its turn there: the game is suspended (ASYNCIFY),
 // and before and after each suspension it does what the desktop's window thread does, shows the
-// rows drawn since the last pass and turns SDL's key events into queued keys. SDL draws on the
-// page's canvas and reads the keys; the page scales the canvas and handles full screen.
+// rows drawn since the last pass and turns SDL's key events into queued keys. SDL reads the keys
+// and holds the picture in the window's surface, whose changed rows alone go onto the page's
+// canvas; the page scales the canvas and handles full screen.
 
 #include "web_platform.h"
 
@@ -19,6 +20,7 @@
 #include "embedded_files.h"
 #include "key_queue.h"
 #include "key_translation.h"
+#include "page_input.h"
 #include "pixel_upload.h"
 #include "screen_model.h"
 
@@ -38,8 +40,6 @@ double nowMs() {
 class WebPlatform final : public Platform, private RefreshTarget, private ChangeListener {
  public:
   Outcome openWindow(const std::string& caption) override {
-    // The pauses are the game's own; SDL would otherwise yield to the browser after every frame.
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       return Outcome::failure(std::string("SDL could not start: ") + SDL_GetError());
     }
@@ -57,7 +57,8 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
                               SDL_MOUSEWHEEL, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) {
       SDL_EventState(type, SDL_IGNORE);
     }
-    // A key press ends the menu's wait for a key; nothing else needs to wake the game.
+    // A key press ends the menu's wait for a key; nothing else needs to wake the game, and no
+    // key ends a pause.
     SDL_AddEventWatch(
         [](void* /*unused*/, SDL_Event* event) {
           if (event->type == SDL_KEYDOWN) {
@@ -82,10 +83,16 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
 
   double secondsNow() override { return nowMs() / 1000; }
 
+  // The pause runs its whole length, keys or none: they wait in SDL's queue meanwhile and are
+  // queued, in their order, after it. A browser may call the timer back a little early; the
+  // pause then goes on to its end. While the page is hidden the game waits, without a tick, until
+  // it is shown again.
   void sleepMs(std::int32_t milliseconds) override {
-    // Keys pressed meanwhile wait in SDL's queue and are queued, in their order, after the pause.
     pass();
-    waitInBrowser(milliseconds);
+    const double endMs = nowMs() + milliseconds;
+    do {
+      pauseInBrowser(endMs - nowMs());
+    } while (nowMs() < endMs);
     pass();
   }
 
@@ -93,7 +100,7 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
     pass();
     // A key pressed while the game ran is queued by this pass; no wake would come for it.
     if (!queuedKeys_) {
-      waitInBrowser(untilWoken);
+      waitUntilWoken();
       pass();
     }
   }
@@ -120,13 +127,15 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
   [[noreturn]] void endProcess(int status) override {
     tellPageEnded(status);
     for (;;) {
-      waitInBrowser(untilWoken);
+      waitUntilWoken();
     }
   }
 
  private:
   void pass() {
-    queuedKeys_ = false;
+    // The game's every pause and wait reads the gamepads, which the browser reports only when
+    // asked: a press is queued before the game next reads a key, whatever its pace.
+    queuedKeys_ = readPageGamepads();
     theScreen().refreshPass(*this);
     turnStartedMs_ = nowMs();
   }
@@ -134,7 +143,7 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
   void screenChanged() override {
     if (nowMs() - turnStartedMs_ >= longestTurnMs) {
       pass();
-      waitInBrowser(0);
+      pauseInBrowser(0);
     }
   }
 
@@ -147,9 +156,20 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
                       static_cast<Uint8*>(surface->pixels) +
                           static_cast<std::ptrdiff_t>(firstRow) * surface->pitch,
                       surface->pitch);
+    bandsToShow_.push_back({firstRow, rowCount});
   }
 
-  void present() override { SDL_UpdateWindowSurface(window_); }
+  // SDL_UpdateWindowSurface would copy the whole surface onto the canvas, whatever changed; a
+  // tick changes a few bands of rows.
+  void present() override {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface != nullptr) {
+      for (const RowBand& band : bandsToShow_) {
+        putRowsOnCanvas(surface->pixels, surface->pitch, band.first, band.count);
+      }
+    }
+    bandsToShow_.clear();
+  }
 
   // The page's title is the caption as it stands; the browser shows its run of spaces as one.
   void applyCaption(const std::string& caption) override {
@@ -176,7 +196,13 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
     }
   }
 
+  struct RowBand {
+    int first;
+    int count;
+  };
+
   SDL_Window* window_ = nullptr;
+  std::vector<RowBand> bandsToShow_;  // uploaded since the last present
   double turnStartedMs_ = 0;
   bool queuedKeys_ = false;  // by the last pass
 };

@@ -12,6 +12,11 @@ std::string captureStandardError(const std::function<void()>& probe) {
   return {};
 }
 
+// Windows gives a process as many handles as it has memory for.
+std::string descriptorShortage(int /*needed*/) {
+  return {};
+}
+
 void writeToStandardError(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);

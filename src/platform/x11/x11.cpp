@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <X11/Xatom.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +20,13 @@ std::string lostDisplayLine;
 std::atomic<Display*> watchedDisplay = nullptr;
 std::atomic<::Window> watchedWindow = 0;
 std::atomic<void (*)()> onWindowGone = nullptr;
+std::atomic<bool> watchedWindowGone = false;
+// Looked up once the window is watched; read by the window's own thread only.
+Atom wmState = None;
+Atom wmStateFullScreen = None;
 
 void reportWindowGone() {
+  watchedWindowGone = true;
   if (void (*gone)() = onWindowGone.exchange(nullptr)) {
     gone();
   }
@@ -88,8 +96,39 @@ void watchX11Window(SDL_Window* window, void (*windowGone)()) {
     return;
   }
   onWindowGone = windowGone;
+  watchedWindowGone = false;
   watchedDisplay = info.info.x11.display;
   watchedWindow = info.info.x11.window;
+  wmState = XInternAtom(info.info.x11.display, "_NET_WM_STATE", False);
+  wmStateFullScreen = XInternAtom(info.info.x11.display, "_NET_WM_STATE_FULLSCREEN", False);
+}
+
+bool x11ManagerKeepsFullScreen() {
+  Display* display = watchedDisplay.load();
+  const ::Window window = watchedWindow.load();
+  if (display == nullptr || window == 0) {
+    return false;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  constexpr long mostAtoms = 64;
+  if (XGetWindowProperty(display, window, wmState, 0, mostAtoms, False, XA_ATOM, &type, &format,
+                         &count, &remaining, &data) != Success) {
+    return false;
+  }
+  bool fullScreen = false;
+  if (data != nullptr && type == XA_ATOM && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    fullScreen = std::find(atoms, atoms + count, wmStateFullScreen) != atoms + count;
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return fullScreen;
 }
 
 void checkX11WindowExists() {
@@ -105,6 +144,16 @@ void checkX11WindowExists() {
 }
 
 void unwatchX11Window() {
+  Display* display = watchedDisplay.load();
+  if (watchedWindowGone && display != nullptr) {
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = display;
+    unmapped.xunmap.event = watchedWindow;
+    unmapped.xunmap.window = watchedWindow;
+    XPutBackEvent(display, &unmapped);
+  }
+  watchedWindowGone = false;
   onWindowGone = nullptr;
   watchedWindow = 0;
   watchedDisplay = nullptr;

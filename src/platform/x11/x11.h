@@ -22,5 +22,12 @@ void guardX11Connection(const std::string& programName);
 void watchX11Window(SDL_Window* window, void (*windowGone)());
 // Asks the X server whether the watched window still exists; calls windowGone if not.
 void checkX11WindowExists();
-// Stops watching, before the window is destroyed by the game itself.
+// Whether the window manager keeps the watched window full screen, by the window's state as the
+// server has it now. SDL reports no such change when the manager makes it on its own (a key of its
+// own, a task bar), only the move or the new size that come with it.
+bool x11ManagerKeepsFullScreen();
+// Stops watching, before the window is destroyed by the game itself. SDL first waits for the
+// server to report the window unmapped, which it never does for a window another program has
+// destroyed already; for such a window the report is put into the connection's queue here, where
+// SDL finds it at once.
 void unwatchX11Window();

@@ -8,4 +8,7 @@ std::string x11DisplayCause() {
 void guardX11Connection(const std::string& /*programName*/) {}
 void watchX11Window(SDL_Window* /*window*/, void (* /*windowGone*/)()) {}
 void checkX11WindowExists() {}
+bool x11ManagerKeepsFullScreen() {
+  return false;
+}
 void unwatchX11Window() {}

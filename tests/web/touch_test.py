@@ -1,0 +1,388 @@
+"""The page as a phone and as a gamepad player meet it, in headless Chromium: touch emulated
+through the DevTools protocol (a phone's screen, its pixel ratio, Input.dispatchTouchEvent), a
+gamepad stubbed into navigator.getGamepads before the page loads, and the page embedded in a page
+from another origin.
+
+Run with Debian's Python (python3-selenium), tools/ on the module path:
+PYTHONPATH=tools /usr/bin/python3 tests/web/touch_test.py --site build-web/site
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from web_page import serve, start_browser
+from xharness.screen import GAME_CAPTION, HEAD_START, MENU_LINES
+
+TIMEOUT = 15.0
+POLL = 0.05
+SITE = None
+ENDED_LINE = "Das Spiel ist beendet."
+# (width, height, device pixels per CSS pixel) of the phones emulated.
+PHONES = ((390, 844, 2), (844, 390, 2), (390, 844, 3), (844, 390, 3))
+
+# Watches the canvas as the player does: every cell that lights up, in order, once the game runs,
+# and whether the menu's lines stand on it. Read from the canvas itself, whatever way the page
+# puts its pictures there.
+CANVAS_WATCH = """
+window.testLit = [];
+window.testMenu = false;
+let lastLit = new Set();
+setInterval(() => {
+  const canvas = document.getElementById('canvas');
+  if (!canvas) return;
+  const data = canvas.getContext('2d').getImageData(0, 0, 400, 400).data;
+  const lit = (x, y) => {
+    for (let dy = 0; dy < 8; ++dy) for (let dx = 0; dx < 8; ++dx) {
+      const i = ((y + dy) * 400 + x + dx) * 4;
+      if (data[i] || data[i + 1] || data[i + 2]) return true;
+    }
+    return false;
+  };
+  window.testMenu = %s.every(([row, column, text]) => [...text].every(
+      (c, i) => (c === ' ') !== lit(8 * (column - 1 + i), 8 * (row - 1))));
+  const now = new Set();
+  for (let y = 0; y < 400; y += 8) for (let x = 0; x < 400; x += 8) if (lit(x, y)) now.add(x + ',' + y);
+  for (const cell of now) if (!lastLit.has(cell)) window.testLit.push(cell.split(',').map(Number));
+  lastLit = now;
+}, 15);
+""" % [list(line) for line in MENU_LINES]
+
+# Whether the page was ever scrolled, and every context menu it let through.
+PAGE_WATCH = """
+window.testMenusShown = 0;
+addEventListener('contextmenu', e => setTimeout(() => { if (!e.defaultPrevented) ++window.testMenusShown; }));
+"""
+
+# One standard gamepad, plugged in before the page loads; the test moves its buttons and stick.
+GAMEPAD_STUB = """
+window.testPad = {index: 0, id: 'stub pad', connected: true, mapping: 'standard', timestamp: 0,
+                  axes: [0, 0, 0, 0],
+                  buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))};
+window.testPadPlugged = true;
+navigator.getGamepads = () => [window.testPadPlugged ? window.testPad : null, null, null, null];
+"""
+
+
+def wait_until(predicate, what, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(POLL)
+
+
+def runs(cells, step):
+    """The longest run of cells lit one after the other, each one step on from the last."""
+    best = length = 1
+    for before, after in zip(cells, cells[1:]):
+        length = length + 1 if (after[0] - before[0], after[1] - before[1]) == step else 1
+        best = max(best, length)
+    return best
+
+
+class BrowserCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = serve(SITE)
+        cls.url = f"http://127.0.0.1:{cls.server.server_port}/"
+        cls.profile = tempfile.mkdtemp(prefix="snake-chromium-")
+        cls.browser = start_browser(cls.profile)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.shutdown()
+        cls.server.server_close()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def setUp(self):
+        self.scripts = []
+
+    def tearDown(self):
+        for script in self.scripts:
+            self.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+        self.assertEqual([e["message"] for e in self.browser.get_log("browser")
+                          if e["level"] == "SEVERE"], [])
+
+    def cdp(self, command, **params):
+        return self.browser.execute_cdp_cmd(command, params)
+
+    def before_load(self, source):
+        self.scripts.append(self.cdp("Page.addScriptToEvaluateOnNewDocument",
+                                     source=source)["identifier"])
+
+    def js(self, script, *args):
+        return self.browser.execute_script(script, *args)
+
+    def load(self):
+        self.browser.get(self.url)
+        self.browser.get_log("browser")
+        wait_until(lambda: self.js("return window.testMenu"), "the menu on the canvas")
+
+    def lit_since(self, start):
+        return self.js("return window.testLit.slice(arguments[0])", start)
+
+    def lit_count(self):
+        return self.js("return window.testLit.length")
+
+    def wait_for_run(self, start, step, what):
+        wait_until(lambda: runs(self.lit_since(start), step) >= 3, what)
+
+    def title(self):
+        # The title element's own text: document.title would fold the caption's run of spaces.
+        return self.js("return document.querySelector('title').textContent")
+
+    def wait_for_game(self):
+        wait_until(lambda: self.title() == GAME_CAPTION, "a new game")
+        wait_until(lambda: not self.js("return window.testMenu"), "the game's board")
+
+    def wait_for_stillness(self):
+        """Returns once nothing new has lit up for well over a tick."""
+        def still():
+            before = self.lit_count()
+            time.sleep(0.6)
+            return self.lit_count() == before
+        wait_until(still, "the picture standing still")
+
+
+class Phone(BrowserCase):
+    """The page on emulated phones, played by touch alone."""
+
+    def emulate(self, width, height, ratio):
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                 deviceScaleFactor=ratio, mobile=True)
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def tearDown(self):
+        super().tearDown()
+        self.cdp("Emulation.clearDeviceMetricsOverride")
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+
+    def touch(self, kind, *points):
+        self.cdp("Input.dispatchTouchEvent", type=kind,
+                 touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)])
+
+    def rect(self, element_id):
+        return self.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                       "return [r.left, r.top, r.width, r.height];", element_id)
+
+    def centre(self, element_id):
+        left, top, width, height = self.rect(element_id)
+        return left + width / 2, top + height / 2
+
+    def tap(self, x, y):
+        self.touch("touchStart", (x, y))
+        self.touch("touchEnd")
+
+    def tap_element(self, element_id):
+        self.tap(*self.centre(element_id))
+
+    def swipes(self, start, *ways, pause=0.4):
+        """One finger put down at start and moved the ways given, 40 CSS pixels each in small
+        steps, pausing between them so that each lands in a tick of its own."""
+        x, y = start
+        self.touch("touchStart", (x, y))
+        for dx, dy in ways:
+            for _ in range(8):
+                x, y = x + 5 * dx, y + 5 * dy
+                self.touch("touchMove", (x, y))
+            time.sleep(pause)
+        self.touch("touchEnd")
+
+    def layout_problems(self, width, height, ratio):
+        board = self.rect("canvas")
+        controls = self.rect("controls")
+        problems = []
+        short = min(width, height)
+        if board[2] < 0.85 * short - 1 or board[2] != board[3]:
+            problems.append(f"board {board[2]} x {board[3]} on a short side of {short}")
+        # Within the 1/64 px of the browser's layout.
+        if abs(board[2] * ratio - round(board[2] * ratio)) > 0.05:
+            problems.append(f"board {board[2]} px is no whole number of device pixels")
+        for name, (left, top, w, h) in (("board", board), ("controls", controls)):
+            if left < 0 or top < 0 or left + w > width + 0.5 or top + h > height + 0.5:
+                problems.append(f"{name} {left, top, w, h} leaves the screen")
+        overlap_x = min(board[0] + board[2], controls[0] + controls[2]) - max(board[0], controls[0])
+        overlap_y = min(board[1] + board[3], controls[1] + controls[3]) - max(board[1], controls[1])
+        if overlap_x > 0 and overlap_y > 0:
+            problems.append("the controls cover the board")
+        if self.js("return getComputedStyle(document.getElementById('canvas')).imageRendering")\
+                != "pixelated":
+            problems.append("the board is smoothed")
+        return problems
+
+    def test_the_board_fills_the_phone_beside_its_controls_and_refits_when_turned(self):
+        self.before_load(CANVAS_WATCH)
+        for width, height, ratio in PHONES:
+            with self.subTest(phone=(width, height, ratio)):
+                self.emulate(width, height, ratio)
+                self.load()
+                self.assertEqual(self.layout_problems(width, height, ratio), [])
+                controls = self.browser.find_element(By.ID, "controls")
+                self.assertIn("Tippen", controls.text)
+                self.assertIn("Wischen", controls.text)
+                self.assertEqual([b.text for b in controls.find_elements(By.TAG_NAME, "button")],
+                                 ["Pause", "Esc"])
+                self.assertFalse(self.browser.find_element(By.ID, "focus-line").is_displayed())
+                # Turned on its side, the page fits itself again without a reload.
+                self.emulate(height, width, ratio)
+                wait_until(lambda: not self.layout_problems(height, width, ratio),
+                           f"the board refitted: {self.layout_problems(height, width, ratio)}")
+
+    def test_a_whole_game_by_touch(self):
+        self.before_load(CANVAS_WATCH + PAGE_WATCH)
+        for width, height, ratio in PHONES:
+            with self.subTest(phone=(width, height, ratio)):
+                self.emulate(width, height, ratio)
+                self.load()
+                self.tap_element("canvas")
+                self.wait_for_game()
+                board_x, board_y = self.centre("canvas")
+                # A swipe anywhere on the page, here beside or below the board, steers; the same
+                # finger moving on turns again.
+                far_x, far_y = (width - 10, height / 2) if width > height else (width / 2, height - 10)
+                start = self.lit_count()
+                self.swipes((far_x - 100, far_y - 100), (1, 0), pause=1.0)
+                self.wait_for_run(start, (8, 0), "the head going right")
+                start = self.lit_count()
+                self.swipes((board_x, board_y), (0, 1), (-1, 0), pause=1.0)
+                self.wait_for_run(start, (-8, 0), "the head going left after down")
+                self.assertGreaterEqual(runs(self.lit_since(start), (0, 8)), 2)
+                # Pause stands the game still; the next swipe goes on.
+                self.tap_element("pause-button")
+                self.wait_for_stillness()
+                start = self.lit_count()
+                self.swipes((board_x, board_y), (0, -1))
+                self.wait_for_run(start, (0, -8), "the head going up after the pause")
+                # Esc: the menu, then the end, and the page's button starts it all anew.
+                self.tap_element("escape-button")
+                wait_until(lambda: self.js("return window.testMenu"), "the menu")
+                self.tap_element("escape-button")
+                message = self.browser.find_element(By.ID, "message")
+                wait_until(message.is_displayed, "the closing line")
+                self.assertTrue(message.text.startswith(ENDED_LINE), message.text)
+                self.assertFalse(self.browser.find_element(By.ID, "controls").is_displayed())
+                button = message.find_element(By.TAG_NAME, "button")
+                rect = button.rect
+                self.tap(rect["x"] + rect["width"] / 2, rect["y"] + rect["height"] / 2)
+                wait_until(lambda: self.js("return window.testMenu === true && "
+                                           "!document.getElementById('message').offsetParent"),
+                           "the menu of the page loaded anew")
+                # Pinching, double taps and long presses leave the page where it was.
+                self.touch("touchStart", (board_x - 20, board_y), (board_x + 20, board_y))
+                for step in range(1, 10):
+                    self.touch("touchMove", (board_x - 20 - 10 * step, board_y),
+                               (board_x + 20 + 10 * step, board_y))
+                self.touch("touchEnd")
+                for _ in range(2):
+                    self.tap(20, 20)
+                self.touch("touchStart", (board_x, board_y))
+                time.sleep(1.0)
+                self.touch("touchEnd")
+                self.assertEqual(self.js("return [visualViewport.scale, scrollX, scrollY, "
+                                         "window.testMenusShown]"), [1, 0, 0, 0])
+
+
+class Gamepad(BrowserCase):
+    """A desktop browser with a gamepad in the browser's standard layout."""
+
+    def press(self, index, hold=0.15):
+        self.js("window.testPad.buttons[arguments[0]].pressed = true", index)
+        time.sleep(hold)
+        self.js("window.testPad.buttons[arguments[0]].pressed = false", index)
+        time.sleep(hold)
+
+    def stick(self, x, y):
+        self.js("window.testPad.axes[0] = arguments[0]; window.testPad.axes[1] = arguments[1]", x, y)
+        time.sleep(0.15)
+
+    def test_buttons_and_stick_play_and_the_pad_comes_and_goes(self):
+        self.before_load(CANVAS_WATCH + GAMEPAD_STUB)
+        self.load()
+        self.press(0)  # A
+        self.wait_for_game()
+        start = self.lit_count()
+        self.press(15)  # d-pad right
+        self.wait_for_run(start, (8, 0), "the head going right")
+        start = self.lit_count()
+        self.stick(0.2, 0.3)  # inside the dead zone: nothing
+        self.stick(0.1, 0.9)
+        self.stick(0, 0)
+        self.wait_for_run(start, (0, 8), "the head going down")
+        self.press(9)  # start pauses
+        self.wait_for_stillness()
+        start = self.lit_count()
+        self.press(14)  # d-pad left goes on
+        self.wait_for_run(start, (-8, 0), "the head going left")
+        self.press(1)  # B: the menu
+        wait_until(lambda: self.js("return window.testMenu"), "the menu")
+        # Pulled out, the page stops reading pads; plugged in again, it reads it anew.
+        self.js("window.testPadPlugged = false")
+        time.sleep(0.2)
+        self.js("window.testPadPlugged = true; dispatchEvent(new Event('gamepadconnected'))")
+        self.press(0)
+        self.wait_for_game()
+        self.press(8)  # back: the menu
+        wait_until(lambda: self.js("return window.testMenu"), "the menu")
+
+
+class Embedded(BrowserCase):
+    """The page in an iframe of a page from another origin (another port of the loopback)."""
+
+    def test_keys_reach_the_game_after_one_click_and_a_line_says_so_before(self):
+        self.before_load(CANVAS_WATCH)
+        with tempfile.TemporaryDirectory() as host:
+            with open(os.path.join(host, "index.html"), "w", encoding="utf-8") as page:
+                page.write('<!doctype html><title>host</title><link rel="icon" href="data:,">'
+                           "<p>Ein Spiel:</p>"
+                           f'<iframe src="{self.url}" width="500" height="500"></iframe>\n')
+            other = serve(host)
+            try:
+                self.browser.get(f"http://127.0.0.1:{other.server_port}/")
+                self.browser.get_log("browser")
+                frame = self.browser.find_element(By.TAG_NAME, "iframe")
+                self.browser.switch_to.frame(frame)
+                wait_until(lambda: self.js("return window.testMenu"), "the menu in the frame")
+                line = self.browser.find_element(By.ID, "focus-line")
+                self.assertTrue(line.is_displayed())
+                self.assertEqual(line.text, "Zum Spielen einmal auf das Spielfeld klicken.")
+                self.browser.switch_to.default_content()
+                ActionChains(self.browser).send_keys(Keys.F1).perform()
+                time.sleep(0.5)
+                self.browser.switch_to.frame(frame)
+                self.assertEqual(self.title(), "snake", "a key went through")
+                self.browser.switch_to.default_content()
+                ActionChains(self.browser).move_to_element(frame).click().perform()
+                self.browser.switch_to.frame(frame)
+                wait_until(lambda: not line.is_displayed(), "the line gone after the click")
+                ActionChains(self.browser).send_keys(Keys.F1).perform()
+                self.wait_for_game()
+            finally:
+                self.browser.switch_to.default_content()
+                other.shutdown()
+                other.server_close()
+
+
+def main():
+    global SITE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    args, rest = parser.parse_known_args()
+    SITE = os.path.abspath(args.site)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
