@@ -37,8 +37,8 @@ apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
 apt-get "${apt_options[@]}" update -qq >&2 || true
 if ! apt-cache "${apt_options[@]}" showsrc --only-source "$package" 2>/dev/null |
   grep -qxF "Version: $version"; then
-  echo "$0: this machine's apt sources no longer offer the source of $package $version, the" \
-    "installed libsdl2-dev: upgrade that (apt-get install libsdl2-dev) and run again" >&2
+  echo "$0: this machine's apt sources no longer offer $package $version, the source of the" \
+    "installed libsdl2-dev; upgrade libsdl2-dev (apt-get install libsdl2-dev) and run again" >&2
   exit 1
 fi
 # What a run that was killed left half-fetched is no one's now.
