@@ -3,9 +3,8 @@
 # a ZIP of these with a short text on how to play.
 
 # A GUI program: Windows opens no console window beside the game. The C runtime's start-up calls
-# main as on Linux; SDL's headers must then not rename it for a WinMain of SDL's own.
+# main as on Linux.
 set_target_properties(snake PROPERTIES WIN32_EXECUTABLE ON)
-target_compile_definitions(snake PRIVATE SDL_MAIN_HANDLED)
 
 configure_file(packaging/windows/README.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
                NEWLINE_STYLE CRLF)

@@ -3,7 +3,8 @@
 # installing only what it needs and printing how long it took. With no stage named, all of them in
 # this order, the quickest and likeliest to fail first:
 #
-#   style     SDL and the operating system stay in the platforms; .clang-format and .clang-tidy
+#   style     SDL and the operating system stay in the platforms, CMake and not #if chooses what
+#             differs; .clang-format and .clang-tidy
 #   release   the unit and headless game suite in the release build, warnings as errors
 #   desktop   the release build's platform, real-window and package tests, the benchmarks once
 #             and a short soak
@@ -45,13 +46,20 @@ outside() {
 # The game sees only services.h; SDL lives in the platforms that are built on it; the operating
 # system is reached from src/platform/ alone. A header of the system (any <....h>) or a standard
 # header that reaches it (threads, clocks, files, signals) is refused elsewhere unless its line
-# says why it is there, in a comment.
+# says why it is there, in a comment. A system or window system is chosen by CMake, file by file,
+# never by the preprocessor.
 check_seams() {
-  local found status=0
-  found=$(outside '#include *[<"]SDL|\bSDL_' 'src/platform/(sdl|web)/')
+  local found status=0 sdl_homes='src/platform/(sdl_common|desktop|x11|wayland|windows|web)/'
+  found=$(outside '#include *[<"]SDL|\bSDL_' "$sdl_homes")
   if [[ -n $found ]]; then
     printf '%s\n' "$found" >&2
-    echo "SDL is named outside src/platform/sdl and src/platform/web" >&2
+    echo "SDL is named outside $sdl_homes" >&2
+    status=1
+  fi
+  found=$(grep -rnE --include='*.cpp' --include='*.h' '^ *# *if' src || true)
+  if [[ -n $found ]]; then
+    printf '%s\n' "$found" >&2
+    echo "an #if block in src/: put what differs in a file of its own" >&2
     status=1
   fi
   found=$(outside '#include *<([^>]+\.h|thread|chrono|future|filesystem|fstream|csignal|ctime)>' \
@@ -82,9 +90,11 @@ stage_style() {
   # The source folders by name, so that a source tarball without git's records checks the same.
   find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
   cmake --preset tidy >/dev/null
-  # Files for Windows alone need its headers; the windows stage checks them.
-  # Files for the browser need emcc's headers; the web stage checks them.
-  find src -name '*.cpp' ! -name '*_windows.cpp' ! -path 'src/platform/web/*' | tidy -p build-tidy
+  # Files for Windows alone (its folder, and the do-nothing counterparts of what it lacks) need its
+  # headers; the windows stage checks them. Files for the browser need emcc's headers; the web
+  # stage checks them.
+  find src -name '*.cpp' ! -path 'src/platform/windows/*' ! -name '*_null.cpp' \
+    ! -path 'src/platform/web/*' | tidy -p build-tidy
 }
 
 stage_release() {
@@ -133,7 +143,7 @@ stage_windows() {
   done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
     sed -n '/^#include <...>/,/^End of search/s/^ //p' |
     grep -vE '/gcc/[^/]+/[^/]+/include(-fixed)?$')
-  { find src -name '*_windows.cpp'; grep -rl --include='*.cpp' '_WIN32' src; } | sort -u |
+  { find src/platform/windows -name '*.cpp'; find src -name '*_null.cpp'; } |
     tidy -p build-windows --extra-arg=--target=x86_64-w64-mingw32 "${mingw_headers[@]}"
 }
 

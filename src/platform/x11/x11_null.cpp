@@ -1,0 +1,11 @@
+// Without Xlib (Windows) there is no X connection to guard and no X window to watch.
+
+#include "x11.h"
+
+std::string x11DisplayCause() {
+  return {};
+}
+void guardX11Connection(const std::string& /*programName*/) {}
+void watchX11Window(SDL_Window* /*window*/, void (* /*windowGone*/)()) {}
+void checkX11WindowExists() {}
+void unwatchX11Window() {}
