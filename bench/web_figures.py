@@ -1,6 +1,8 @@
 """Figures of the page in headless Chromium: what the site weighs gzipped, how soon after the
-navigation the first menu frame stands on the canvas, and what the idle menu costs the browser
-in CPU against an empty page. Reports; asserts nothing.
+navigation the first menu frame stands on the canvas, and what the page costs the browser in CPU
+against an empty page: the idle menu, a game whose snake stands, one whose snake circles, and the
+pause, next to the floor of a page that changes one cell as often as the game ticks. Reports;
+asserts nothing.
 
 Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
 """
@@ -14,8 +16,12 @@ import sys
 import tempfile
 import time
 
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
 from web_page import serve, start_browser  # noqa: E402
+from xharness.screen import GAME_CAPTION  # noqa: E402
 
 # The time of the first picture the page puts on its canvas, from the navigation's start.
 FIRST_FRAME = """
@@ -25,7 +31,35 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
   return put.apply(this, args);
 };
 """
+# The rows the page puts on its canvas, counted over all its pictures.
+ROW_COUNTER = """
+window.testRowsPut = 0;
+{
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
+    window.testRowsPut += dirty.length === 4 ? dirty[3] : image.height;
+    return put.call(this, image, x, y, ...dirty);
+  };
+}
+"""
+# The cheapest page that shows a tick: one 8 x 8 cell of a canvas changes its colour as often as
+# the game's first ticks come (every 120 ms), while the keys of a circling snake reach it. Any
+# change on a page costs the browser a frame.
+TICK_FLOOR = """<!doctype html><title>tick floor</title>
+<canvas width="400" height="400"></canvas>
+<script>
+const context = document.querySelector('canvas').getContext('2d');
+let tick = 0;
+setInterval(() => {
+  context.fillStyle = ++tick % 2 ? '#fff' : '#0f0';
+  context.fillRect(200, 200, 8, 8);
+}, 120);
+</script>
+"""
 TICKS = os.sysconf("SC_CLK_TCK")
+TURN_S = 0.5
+# Clockwise, so that the snake circles where it started and never meets a wall.
+TURNS = (Keys.ARROW_UP, Keys.ARROW_RIGHT, Keys.ARROW_DOWN, Keys.ARROW_LEFT)
 
 
 def site_size(site):
@@ -82,15 +116,65 @@ def cpu_seconds(pids):
     return total / TICKS
 
 
-def idle_cpu_percent(browser, url, settle, seconds):
-    """The browser's CPU over seconds with url loaded and left alone, in percent of one core."""
-    browser.get(url)
-    time.sleep(settle)
+def press(browser, key):
+    ActionChains(browser).send_keys(key).perform()
+
+
+def title(browser):
+    return browser.execute_script("return document.querySelector('title').textContent")
+
+
+def cpu_percent(browser, seconds, turning=False):
+    """The browser's CPU over seconds, in percent of one core, and the rows the page put on its
+    canvas meanwhile, per second; turning steers the snake round a circle every TURN_S."""
     pids = descendants(browser.service.process.pid)
-    before, start = cpu_seconds(pids), time.monotonic()
-    time.sleep(seconds)
+    rows = "return window.testRowsPut ?? 0"
+    before, rows_before, start = cpu_seconds(pids), browser.execute_script(rows), time.monotonic()
+    turn = 1  # Up was pressed before
+    while (left := seconds - (time.monotonic() - start)) > 0:
+        time.sleep(min(left, TURN_S) if turning else left)
+        if turning and time.monotonic() - start < seconds:
+            press(browser, TURNS[turn % len(TURNS)])
+            turn += 1
     used, elapsed = cpu_seconds(pids) - before, time.monotonic() - start
-    return 100 * used / elapsed
+    return 100 * used / elapsed, (browser.execute_script(rows) - rows_before) / elapsed
+
+
+def start_game(browser):
+    """F1 until a game runs: food that lands under the head is eaten at once, and the game that
+    follows may end before it is measured; Space then leads back to the menu."""
+    for _ in range(5):
+        press(browser, Keys.F1)
+        time.sleep(1.0)
+        if title(browser) == GAME_CAPTION:
+            return
+        press(browser, Keys.SPACE)
+        time.sleep(0.5)
+    raise SystemExit("no game after five tries of F1")
+
+
+def round_of_phases(browser, blank_url, game_url, settle, seconds):
+    """The empty page, the tick floor, then the game's page through its menu, a standing and a
+    circling snake and the pause: {phase: (CPU %, rows a second)}. A game that ended early shows
+    in its rows."""
+    figures = {}
+    browser.get(blank_url)
+    time.sleep(settle)
+    figures["empty page"] = cpu_percent(browser, seconds)
+    browser.get(blank_url + "floor.html")
+    time.sleep(settle)
+    figures["tick floor"] = cpu_percent(browser, seconds, turning=True)  # the keys too
+    browser.get(game_url)
+    time.sleep(settle)
+    figures["idle menu"] = cpu_percent(browser, seconds)
+    start_game(browser)
+    figures["game, standing"] = cpu_percent(browser, seconds)
+    press(browser, TURNS[0])
+    figures["game, circling"] = cpu_percent(browser, seconds, turning=True)
+    press(browser, Keys.ENTER)
+    time.sleep(settle)
+    figures["pause"] = cpu_percent(browser, seconds)
+    return figures
 
 
 def main():
@@ -110,6 +194,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as empty:
         pathlib.Path(empty, "index.html").write_text("<!doctype html><title>empty</title>\n")
+        pathlib.Path(empty, "floor.html").write_text(TICK_FLOOR)
         game, blank = serve(args.site), serve(empty)
         browser = start_browser(profile)
         try:
@@ -118,13 +203,20 @@ def main():
             times = first_frame_ms(browser, game_url, args.loads)
             print(f"first menu frame after navigation: median {statistics.median(times):.0f} ms,"
                   f" min {min(times):.0f}, max {max(times):.0f} ({args.loads} loads)")
-            # Taken in turns, so that a slow drift of the machine weighs on both alike.
-            for _ in range(args.rounds):
-                empty_cpu = idle_cpu_percent(browser, blank_url, 2, args.seconds)
-                menu_cpu = idle_cpu_percent(browser, game_url, 2, args.seconds)
-                print(f"browser CPU over {args.seconds:.0f} s: empty page {empty_cpu:.2f} %,"
-                      f" idle menu {menu_cpu:.2f} %,"
-                      f" difference {menu_cpu - empty_cpu:+.2f} % of a core")
+            browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": ROW_COUNTER})
+            # Taken in turns, so that a slow drift of the machine weighs on all alike.
+            print(f"browser CPU in % of a core over {args.seconds:.0f} s a phase, the difference"
+                  " to the empty page of its round, and the rows put on the canvas a second:")
+            rounds = [round_of_phases(browser, blank_url, game_url, 2, args.seconds)
+                      for _ in range(args.rounds)]
+            for phase in rounds[0]:
+                cpu = [r[phase][0] for r in rounds]
+                over = [r[phase][0] - r["empty page"][0] for r in rounds]
+                rows = statistics.median(r[phase][1] for r in rounds)
+                print(f"  {phase:<15} {' '.join(f'{c:5.2f}' for c in cpu)}"
+                      f"   over empty {' '.join(f'{o:+5.2f}' for o in over)}"
+                      f" (median {statistics.median(over):+.2f})   rows/s {rows:6.0f}")
         finally:
             browser.quit()
             for server in (game, blank):

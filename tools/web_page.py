@@ -18,9 +18,9 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(site):
+def serve(site, handler_class=QuietHandler):
     """A static server on loopback, on a port of its own, in a thread."""
-    handler = functools.partial(QuietHandler, directory=site)
+    handler = functools.partial(handler_class, directory=site)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server

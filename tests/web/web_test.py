@@ -6,10 +6,14 @@ PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site
 """
 
 import argparse
+import contextlib
+import itertools
 import os
+import pathlib
 import shutil
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -17,12 +21,14 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_page import WINDOW, serve, start_browser
+from web_page import WINDOW, QuietHandler, serve, start_browser
 from xharness.pictures import read_png
 from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
                              menu_problems, text_cell)
 
 ENDED_LINE = "Das Spiel ist beendet."
+LOADING_LINE = "Das Spiel wird geladen …"
+CANNOT_START = "Das Spiel kann nicht starten"
 # The browser's window has room for a picture twice the size: the page must scale it by 2, crisp.
 FACTOR = 2
 
@@ -32,29 +38,44 @@ POLL = 0.05
 
 SITE = None
 
-# Every picture the page puts on its canvas, with the cells it changed in column x = 200 and in row
-# y = 200, the head's paths from the start cell; the page's own code is untouched.
+# Every picture the page puts on its canvas, with the cells lit in column x = 200 and in row
+# y = 200, the head's paths from the start cell, and the rows it put; the page's own code is
+# untouched. The puts of one pass are one frame, as the browser shows none of them before the pass
+# is over; the latest frame's whole picture is kept too.
 FRAME_RECORDER = """
 window.testFrames = [];
-const put = CanvasRenderingContext2D.prototype.putImageData;
-CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-  const lit = (x, y) => {
-    for (let dy = 0; dy < 8; ++dy) {
-      for (let dx = 0; dx < 8; ++dx) {
-        const i = ((y + dy) * image.width + x + dx) * 4;
-        if (image.data[i] || image.data[i + 1] || image.data[i + 2]) return true;
-      }
+{
+  let rowsPut = 0;
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...dirty) {
+    if (rowsPut === 0) {
+      queueMicrotask(() => {
+        record(image, rowsPut);
+        rowsPut = 0;
+      });
     }
-    return false;
+    rowsPut += dirty.length === 4 ? dirty[3] : image.height;
+    return put.call(this, image, x, y, ...dirty);
   };
-  const column = [], row = [];
-  for (let c = 0; c < 400; c += 8) {
-    if (lit(200, c)) column.push(c);
-    if (lit(c, 200)) row.push(c);
-  }
-  window.testFrames.push({column, row});
-  return put.call(this, image, ...rest);
-};
+  const record = (image, rows) => {
+    const lit = (x, y) => {
+      for (let dy = 0; dy < 8; ++dy) {
+        for (let dx = 0; dx < 8; ++dx) {
+          const i = ((y + dy) * image.width + x + dx) * 4;
+          if (image.data[i] || image.data[i + 1] || image.data[i + 2]) return true;
+        }
+      }
+      return false;
+    };
+    const column = [], row = [];
+    for (let c = 0; c < 400; c += 8) {
+      if (lit(200, c)) column.push(c);
+      if (lit(c, 200)) row.push(c);
+    }
+    window.testFrames.push({column, row, rows});
+    window.testLatestPicture = image;
+  };
+}
 """
 
 # The key presses the page saw; whether it kept each from doing what the browser does with it is
@@ -87,6 +108,53 @@ KeyboardEvent.prototype.getModifierState = function (key) {
 """
 KEYPAD = {Keys.ARROW_UP: Keys.NUMPAD8, Keys.ARROW_LEFT: Keys.NUMPAD4,
           Keys.ARROW_DOWN: Keys.NUMPAD2, Keys.ARROW_RIGHT: Keys.NUMPAD6}
+
+
+# The media query lists the page makes. A new device scale factor that DevTools emulates reaches
+# devicePixelRatio and the lists' matches, but the browser tells no list of the change as it
+# does when a window moves to another screen; MEDIA_CHANGED does that part.
+MEDIA_QUERIES = """
+window.testMediaLists = [];
+{
+  const original = window.matchMedia;
+  window.matchMedia = function (query) {
+    const list = original.call(this, query);
+    window.testMediaLists.push({list, matched: list.matches});
+    return list;
+  };
+}
+"""
+MEDIA_CHANGED = """
+for (const seen of window.testMediaLists) {
+  if (seen.list.matches !== seen.matched) {
+    seen.matched = seen.list.matches;
+    seen.list.dispatchEvent(new MediaQueryListEvent('change', {media: seen.list.media,
+                                                               matches: seen.matched}));
+  }
+}
+"""
+
+
+@contextlib.contextmanager
+def served(site, handler_class=QuietHandler):
+    """The site's address while a server of its own serves it."""
+    server = serve(site, handler_class)
+    try:
+        yield f"http://127.0.0.1:{server.server_port}/"
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def holding(name, release):
+    """A request handler that answers for the file name only once release is set."""
+    class Holding(QuietHandler):
+        def do_GET(self):
+            if self.path.endswith("/" + name):
+                release.wait(TIMEOUT)
+            super().do_GET()
+
+    return Holding
 
 
 def wait_until(predicate, what, timeout=TIMEOUT):
@@ -227,6 +295,18 @@ class Page(unittest.TestCase):
         self.assertAlmostEqual(left, (inner_w - width) / 2, delta=1)
         self.assertAlmostEqual(top, (inner_h - height) / 2, delta=1)
 
+    def test_the_page_says_it_is_loading_until_the_menu_stands(self):
+        release = threading.Event()
+        with served(self.site, holding("snake.wasm", release)) as url:
+            self.browser.get(url)
+            message = self.browser.find_element(By.ID, "message")
+            wait_until(message.is_displayed, "the loading line")
+            self.assertEqual(message.text, LOADING_LINE)
+            self.assertFalse(self.browser.find_element(By.ID, "canvas").is_displayed())
+            release.set()
+            self.wait_for_menu()
+            self.assertFalse(message.is_displayed())
+
     def test_idle_menu_asks_the_browser_for_nothing(self):
         self.before_load(CALLBACK_COUNTER + FRAME_RECORDER)
         self.load()
@@ -234,11 +314,11 @@ class Page(unittest.TestCase):
         before = self.browser.execute_script(count)
         time.sleep(1.5)  # what a timer or animation loop would fill
         self.assertEqual(self.browser.execute_script(count), before)
-        self.press(Keys.SPACE)  # a key the menu ignores: one pass, then sleep again
-        wait_until(lambda: self.browser.execute_script(count) != before, "the pass for the key")
-        after_key = self.browser.execute_script(count)
+        # A key the menu ignores: one pass, which draws the menu as it stands and so puts nothing
+        # on the canvas, then the wait again.
+        self.press(Keys.SPACE)
         time.sleep(1.5)
-        self.assertEqual(self.browser.execute_script(count), after_key)
+        self.assertEqual(self.browser.execute_script(count), before)
 
     def test_head_moves_one_cell_per_tick_after_an_arrow(self):
         self.before_load(FRAME_RECORDER)
@@ -271,12 +351,16 @@ class Page(unittest.TestCase):
                 key, field, step = self.free_path(self.start_game())
                 pressed_at = len(self.frames())
                 self.press(KEYPAD[key])
-                # Every tick shows a frame, also while the head stands: six of them after the key.
-                frames = wait_until(lambda: (f := self.frames()) and len(f) > pressed_at + 6 and f,
-                                    "six ticks")
-                heads = [frame[field] for frame in frames[pressed_at:]]
-                moved = [h for h in heads if HEAD_START[1 if field == "column" else 0] + step in h]
-                self.assertEqual(bool(moved), not numlock, heads)
+                next_cell = HEAD_START[1 if field == "column" else 0] + step
+                def moved():
+                    return any(next_cell in frame[field] for frame in self.frames()[pressed_at:])
+
+                if numlock:
+                    # A head that stands changes no pixel, so no frame tells that ticks went by.
+                    time.sleep(1.0)  # eight ticks
+                    self.assertFalse(moved(), self.frames()[pressed_at:])
+                else:
+                    wait_until(moved, "the head one cell on")
 
     def test_no_key_of_the_game_does_what_the_browser_would(self):
         self.before_load(DEFAULT_WATCH)
@@ -314,14 +398,8 @@ class Page(unittest.TestCase):
     def test_enter_pauses_and_the_next_key_resumes(self):
         self.before_load(FRAME_RECORDER)
         self.load()
-        picture = self.start_game()
-        key, _, _ = self.free_path(picture)
-        self.press(key)
-        wait_until(lambda: len(self.frames()) > 4, "the head moving")
-        self.press(Keys.ENTER)
-        # A pause shows nothing new: no frame for several ticks' worth of time.
-        paused = wait_until(lambda: (n := len(self.frames())) == self.frames_after(0.6) and n,
-                            "the pause")
+        key = self.pause_after_moves(4)
+        paused = len(self.frames())
         frozen = self.picture()
         self.press(key)  # resumes, and is the next tick's key: the same way on
         wait_until(lambda: len(self.frames()) > paused + 2, "the game going on")
@@ -330,6 +408,70 @@ class Page(unittest.TestCase):
     def frames_after(self, seconds):
         time.sleep(seconds)
         return len(self.frames())
+
+    def pause_after_moves(self, moves):
+        """Starts a game, steers the head along a free way for some frames, and pauses it once
+        they are shown; the key that steered it."""
+        key, _, _ = self.free_path(self.start_game())
+        self.press(key)
+        wait_until(lambda: len(self.frames()) > moves, f"{moves} frames")
+        self.press(Keys.ENTER)
+        # A pause shows nothing new: no frame for several ticks' worth of time.
+        wait_until(lambda: len(self.frames()) == self.frames_after(0.6), "the pause")
+        return key
+
+    def latest_picture(self):
+        """The whole of the latest picture the page put, as 0xRRGGBB values."""
+        return self.browser.execute_script(
+            "return Array.from(new Uint32Array(window.testLatestPicture.data.buffer),"
+            " v => (v & 0xFF) << 16 | v & 0xFF00 | v >> 16 & 0xFF)")
+
+    def test_a_tick_puts_its_changed_rows_only_and_the_canvas_shows_the_whole_picture(self):
+        self.before_load(FRAME_RECORDER)
+        self.load()
+        self.pause_after_moves(8)
+        frames = self.frames()
+        # The menu, then the game's first picture over all of it; every tick after that changes
+        # a few bands of rows (the head's, the tail's and the food's).
+        ticks = [frame["rows"] for frame in frames[2:]]
+        self.assertGreater(len(ticks), 5, frames)
+        self.assertLess(max(ticks), SIZE // 4, ticks)
+        self.assertEqual(self.picture().pixels, self.latest_picture())
+
+    def test_the_closing_line_starts_anew_on_enter_and_on_space(self):
+        for key in (Keys.RETURN, Keys.SPACE):
+            with self.subTest(key=repr(key)):
+                self.load()
+                self.press(Keys.ESCAPE)
+                message = self.browser.find_element(By.ID, "message")
+                wait_until(lambda: message.is_displayed(), "the closing line")
+                self.assertEqual(self.browser.execute_script(
+                    "return document.activeElement.textContent"), "Neu starten")
+                self.press(key)
+                self.wait_for_menu()
+
+    def test_a_new_pixel_ratio_without_a_resize_refits_the_canvas(self):
+        self.before_load(MEDIA_QUERIES)
+        self.load()
+        self.browser.execute_script(
+            "window.testResizes = 0; addEventListener('resize', () => ++window.testResizes);")
+        width = "return document.getElementById('canvas').getBoundingClientRect().width"
+        # At 1.25 device pixels a page pixel, 2 of them for each picture pixel fit: 640 page
+        # pixels wide. The size fitted at 1 (800) would smear each picture pixel over 2.5.
+        try:
+            for ratio, fitted in ((1.25, 640), (1, SIZE * FACTOR)):
+                with self.subTest(ratio=ratio):
+                    self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                        "width": 0, "height": 0, "deviceScaleFactor": ratio, "mobile": False})
+                    self.browser.execute_script(MEDIA_CHANGED)
+                    wait_until(lambda: self.browser.execute_script(width) == fitted,
+                               f"the canvas {fitted} pixels wide")
+                    picture = self.picture()
+                    self.assertTrue(picture.blocks_are_whole(), "the refitted picture is smoothed")
+                    self.assertTrue(self.shows_menu(picture))
+            self.assertEqual(self.browser.execute_script("return window.testResizes"), 0)
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def test_alt_enter_switches_full_screen_and_back(self):
         self.load()
@@ -354,26 +496,62 @@ class BrokenPage(unittest.TestCase):
         cls.browser.quit()
         shutil.rmtree(cls.profile, ignore_errors=True)
 
-    def line_of(self, site):
-        server = serve(site)
-        try:
-            self.browser.get(f"http://127.0.0.1:{server.server_port}/")
-            message = self.browser.find_element(By.ID, "message")
-            wait_until(lambda: message.is_displayed(), "the line")
-            return message.text
-        finally:
-            server.shutdown()
-            server.server_close()
+    def line_at(self, url):
+        """The page's line once it stands instead of the loading line; nothing of the game is
+        on show, and no promise failed unseen on the console."""
+        self.browser.get_log("browser")  # what an earlier page said is not this page's
+        self.browser.get(url)
+        message = self.browser.find_element(By.ID, "message")
+        wait_until(lambda: message.is_displayed() and not message.text.startswith(LOADING_LINE),
+                   "the line")
+        self.assertFalse(self.browser.find_element(By.ID, "canvas").is_displayed())
+        uncaught = [e["message"] for e in self.browser.get_log("browser")
+                    if "Uncaught" in e["message"]]
+        self.assertEqual(uncaught, [])
+        return message.text
 
-    def test_a_missing_file_is_named(self):
-        for missing in ("snake.wasm", "snake.js"):
-            with self.subTest(missing=missing), tempfile.TemporaryDirectory() as site:
-                for name in os.listdir(SITE):
-                    if name != missing:
-                        shutil.copy(os.path.join(SITE, name), site)
-                line = self.line_of(site)
-                self.assertTrue(line.startswith("Das Spiel kann nicht starten"), line)
-                self.assertIn(missing, line)
+    def line_of(self, site):
+        with served(site) as url:
+            return self.line_at(url)
+
+    def restart_offered(self):
+        return bool(self.browser.find_elements(By.CSS_SELECTOR, "#message button"))
+
+    def test_a_file_that_does_not_load_is_named(self):
+        # Missing is the server's 404; blocked is no answer at all, as when the network fails.
+        self.browser.execute_cdp_cmd("Network.enable", {})
+        try:
+            for how, name in itertools.product(("missing", "blocked"), ("snake.wasm", "snake.js")):
+                with self.subTest(how=how, name=name), tempfile.TemporaryDirectory() as site:
+                    for present in os.listdir(SITE):
+                        if how == "blocked" or present != name:
+                            shutil.copy(os.path.join(SITE, present), site)
+                    blocked = [f"*/{name}"] if how == "blocked" else []
+                    self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": blocked})
+                    line = self.line_of(site)
+                    self.assertTrue(line.startswith(CANNOT_START), line)
+                    self.assertIn(name, line)
+                    self.assertTrue(self.restart_offered())
+        finally:
+            self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+            self.browser.execute_cdp_cmd("Network.disable", {})
+
+    def test_a_page_opened_from_a_file_says_that_it_needs_a_server(self):
+        # The browser lets a page from a file load scripts, but fetch nothing: not the program.
+        line = self.line_at(pathlib.Path(SITE, "index.html").as_uri())
+        self.assertTrue(line.startswith(CANNOT_START), line)
+        self.assertIn("Webserver", line)
+        self.assertFalse(self.restart_offered(), "loading it again cannot help")
+
+    def test_a_browser_without_javascript_is_told_so(self):
+        self.browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        try:
+            with served(SITE) as url:
+                self.browser.get(url)
+                self.assertEqual(self.browser.find_element(By.TAG_NAME, "body").text,
+                                 "Das Spiel kann nicht starten: JavaScript ist ausgeschaltet.")
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
 
     def test_a_browser_without_webassembly_is_told_so(self):
         added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",

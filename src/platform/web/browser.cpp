@@ -29,6 +29,40 @@ EM_JS(int, readNumLock, (), {
   return Module.snakeNumLock ? 1 : 0;
 });
 
+// The canvas keeps one picture of its own size, of which each call changes the rows given and puts
+// those that differ. Any change on a page costs the browser a whole new frame, whatever its size,
+// so rows drawn again as they were (a tick whose snake stands) put nothing at all; rows that
+// changed cost in proportion to their number, not the canvas's size.
+EM_JS(void, putRows, (const void* pixels, int pitch, int firstRow, int rowCount), {
+  if (!Module.snakePicture) {
+    const context = Module.canvas.getContext('2d');
+    const image = context.createImageData(Module.canvas.width, Module.canvas.height);
+    Module.snakePicture = {context, image, words: new Uint32Array(image.data.buffer)};
+  }
+  const picture = Module.snakePicture;
+  const width = picture.image.width;
+  let firstChanged = -1;
+  let lastChanged = -1;
+  for (let row = firstRow; row < firstRow + rowCount; ++row) {
+    const from = (pixels + row * pitch) >> 2;
+    const to = row * width;
+    for (let x = 0; x < width; ++x) {
+      const pixel = (HEAPU32[from + x] | 0xFF000000) >>> 0;  // opaque
+      if (picture.words[to + x] !== pixel) {
+        picture.words[to + x] = pixel;
+        lastChanged = row;
+        if (firstChanged < 0) {
+          firstChanged = row;
+        }
+      }
+    }
+  }
+  if (firstChanged >= 0) {
+    picture.context.putImageData(picture.image, 0, 0, 0, firstChanged, width,
+                                 lastChanged - firstChanged + 1);
+  }
+});
+
 EM_JS(void, callPageEnded, (int status), {
   if (Module.snakeEnded) {
     Module.snakeEnded(status);
@@ -51,6 +85,10 @@ void wakeBrowserWait() {
 
 bool pageSawNumLock() {
   return readNumLock() != 0;
+}
+
+void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount) {
+  putRows(pixels, pitch, firstRow, rowCount);
 }
 
 void tellPageEnded(int status) {

@@ -12,6 +12,10 @@ constexpr double untilWoken = -1;
 void wakeBrowserWait();
 // Whether NumLock was on at the page's latest key press.
 bool pageSawNumLock();
+// Puts rows firstRow .. firstRow + rowCount - 1 of a picture the canvas's size onto the page's
+// canvas, those of them that differ from what it shows and nothing else; the picture's rows are
+// pitch bytes apart, each pixel R, G, B, unused.
+void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount);
 // Tells the page that the program has ended with this status.
 void tellPageEnded(int status);
 // Gives the page the one line that says why the program cannot go on.

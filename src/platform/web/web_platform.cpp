@@ -1,8 +1,9 @@
 // The browser's platform. A page has one thread, and it must not block; the game blocks anyway, in
 // its pauses and key waits, and the page gets its turn there: the game is suspended (ASYNCIFY),
 // and before and after each suspension it does what the desktop's window thread does, shows the
-// rows drawn since the last pass and turns SDL's key events into queued keys. SDL draws on the
-// page's canvas and reads the keys; the page scales the canvas and handles full screen.
+// rows drawn since the last pass and turns SDL's key events into queued keys. SDL reads the keys
+// and holds the picture in the window's surface, whose changed rows alone go onto the page's
+// canvas; the page scales the canvas and handles full screen.
 
 #include "web_platform.h"
 
@@ -38,8 +39,6 @@ double nowMs() {
 class WebPlatform final : public Platform, private RefreshTarget, private ChangeListener {
  public:
   Outcome openWindow(const std::string& caption) override {
-    // The pauses are the game's own; SDL would otherwise yield to the browser after every frame.
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       return Outcome::failure(std::string("SDL could not start: ") + SDL_GetError());
     }
@@ -147,9 +146,20 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
                       static_cast<Uint8*>(surface->pixels) +
                           static_cast<std::ptrdiff_t>(firstRow) * surface->pitch,
                       surface->pitch);
+    bandsToShow_.push_back({firstRow, rowCount});
   }
 
-  void present() override { SDL_UpdateWindowSurface(window_); }
+  // SDL_UpdateWindowSurface would copy the whole surface onto the canvas, whatever changed; a
+  // tick changes a few bands of rows.
+  void present() override {
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface != nullptr) {
+      for (const RowBand& band : bandsToShow_) {
+        putRowsOnCanvas(surface->pixels, surface->pitch, band.first, band.count);
+      }
+    }
+    bandsToShow_.clear();
+  }
 
   // The page's title is the caption as it stands; the browser shows its run of spaces as one.
   void applyCaption(const std::string& caption) override {
@@ -176,7 +186,13 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
     }
   }
 
+  struct RowBand {
+    int first;
+    int count;
+  };
+
   SDL_Window* window_ = nullptr;
+  std::vector<RowBand> bandsToShow_;  // uploaded since the last present
   double turnStartedMs_ = 0;
   bool queuedKeys_ = false;  // by the last pass
 };
