@@ -25,9 +25,9 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
-# GoogleTest built with the cross compiler from Debian's source, as no Windows build of it is
-# packaged.
-if(SNAKE_TESTS)
+# GoogleTest built with the cross compiler from Debian's source (package googletest), as no
+# Windows build of it is packaged; without that source the tests are off.
+if(SNAKE_TESTS AND EXISTS /usr/src/googletest/CMakeLists.txt)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

@@ -12,7 +12,7 @@ build=${1:-build-package}
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev dpkg-dev file
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # CMake has no CPPFLAGS, so the preprocessor's flags (_FORTIFY_SOURCE) join the compiler's.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSNAKE_TESTS=OFF \
+cmake --preset package -B "$build" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake --build "$build" -j "$(nproc)"
