@@ -10,6 +10,7 @@
 #include "key_queue.h"
 #include "key_translation.h"
 #include "no_display.h"
+#include "window_icon.h"
 #if defined(SNAKE_X11_GUARD)
 #include "x11_guard.h"
 #endif
@@ -67,6 +68,7 @@ std::string SdlWindow::create(const std::string& programName, const std::string&
   if (window_ == nullptr) {
     return "SDL could not create the window: " + quoted(SDL_GetError());
   }
+  showGameIcon(window_);
   pendingRects_.reserve(screenHeight);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
