@@ -2,14 +2,15 @@
 # Installs what the tests need, then builds and runs everything: the suite in a release build with
 # warnings as errors, again under AddressSanitizer + UndefinedBehaviorSanitizer and under
 # ThreadSanitizer, a short fuzz run of the BMP decoder, the Windows build with its tests under
-# Wine, one brief pass of every benchmark, a short soak, and the style checks. Ends with the
-# release suite's own summary.
+# Wine, one brief pass of every benchmark, a short soak, the style checks, and a whole release made
+# twice and compared (the ctest label release). Ends with the release suite's own summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev googletest libgtest-dev \
   libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb openbox python3 \
-  python3-xlib dpkg-dev file lintian devscripts appstream desktop-file-utils
+  python3-xlib dpkg-dev debhelper fakeroot git util-linux lintian devscripts appstream \
+  desktop-file-utils
 jobs=$(nproc)
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
 
