@@ -78,7 +78,10 @@ tar -xzf "dist/$name.tar.gz" -C "$work"
 cp "$work/$name/build-windows/$name-win64.zip" dist/
 (cd "$work/$name" && bash tools/web.sh >"$work/web.log" 2>&1) ||
   { tail -n 40 "$work/web.log" >&2; echo "release.sh: tools/web.sh failed" >&2; exit 1; }
-python3 tools/zip_tree.py "$work/$name/build-web/site" "dist/$name-web.zip"
+# The page's files are all data for the browser, whatever mode the linker gave snake.wasm.
+mkdir "$work/page"
+install -m 644 "$work/$name/build-web/site/"* "$work/page/"
+python3 tools/zip_tree.py "$work/page" "dist/$name-web.zip"
 
 (cd dist && sha256sum -- * >SHA256SUMS)
 echo "The release is in dist/:"

@@ -130,7 +130,8 @@ class MenuWindowTest(case.XProgramCase):
     def test_the_window_shows_the_games_icon_and_the_desktop_entry_names_its_class(self):
         snake = self.start()
         icons = window_icons(snake)
-        width, height, pixels = read_bmp((REPO / "packaging" / "icons" / "snake-48.bmp").read_bytes())
+        icon_file = REPO / "packaging" / "icons" / "snake-48.bmp"
+        width, height, pixels = read_bmp(icon_file.read_bytes())
         if self.target.launcher:
             # Wine hands the window manager the icon at the sizes Windows works with: one we drew
             # at that size, or ours scaled, of the game's colours on its black.
