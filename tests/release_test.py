@@ -64,13 +64,18 @@ def run(command, timeout=60, **options):
     return subprocess.run(command, capture_output=True, text=True, timeout=timeout, **options)
 
 
+def clone_at(commit, clone):
+    subprocess.run(["git", "clone", "--quiet", "--no-hardlinks", "--no-checkout", str(SOURCE),
+                    str(clone)], check=True, timeout=120)
+    subprocess.run(["git", "-C", str(clone), "checkout", "--quiet", commit], check=True,
+                   timeout=120)
+
+
 def release_in_a_clone(scratch, folder, env_changes, umask):
-    """The clone at scratch/folder/snake, released with its scratch files below scratch/folder
+    """Releases the clone at scratch/folder/snake, with its scratch files below scratch/folder
     too, so that a build path kept anywhere names scratch/folder."""
     clone = scratch / folder / "snake"
-    (scratch / folder / "tmp").mkdir(parents=True)
-    subprocess.run(["git", "clone", "--quiet", "--no-hardlinks", str(SOURCE), str(clone)],
-                   check=True, timeout=120)
+    (scratch / folder / "tmp").mkdir()
     env = dict(os.environ, TMPDIR=str(scratch / folder / "tmp"), **env_changes)
     made = run(["bash", "tools/release.sh"], timeout=1500, cwd=clone, env=env,
                preexec_fn=lambda: os.umask(umask))
@@ -83,6 +88,10 @@ def setUpModule():
     scratch_dir = tempfile.TemporaryDirectory(prefix="snake-release-")
     unittest.addModuleCleanup(scratch_dir.cleanup)
     scratch = pathlib.Path(scratch_dir.name)
+    # Both clones at the commit checked out now, whatever is committed meanwhile.
+    commit = run(["git", "-C", str(SOURCE), "rev-parse", "HEAD"]).stdout.strip()
+    for folder, *_ in CLONES:
+        clone_at(commit, scratch / folder / "snake")
     clones = [release_in_a_clone(scratch, *clone) for clone in CLONES]
     version = re.search(r"^project\(snake VERSION (\S+) ", (SOURCE / "CMakeLists.txt").read_text(),
                         re.MULTILINE).group(1)
