@@ -103,7 +103,7 @@ def setUpModule():
     fields = subprocess.run(["dpkg-deb", "-f", str(deb)], capture_output=True, text=True,
                             check=True, timeout=60).stdout
     control = dict(re.findall(r"^(\S+): (.*)$", fields, re.MULTILINE))
-    RELEASE.update(clones=clones, dist=dist, version=version, arch=arch, deb=deb, root=root,
+    RELEASE.update(commit=commit, clones=clones, dist=dist, version=version, arch=arch, deb=deb, root=root,
                    control=control, scratch=scratch)
 
 
@@ -218,7 +218,7 @@ class ArchivesTest(unittest.TestCase):
         self.assertNotIn(f"{NAME}-{version}/debian", names)
         self.assertTrue(all(n == f"{NAME}-{version}" or n.startswith(f"{NAME}-{version}/")
                             for n in names), "members outside the one top folder")
-        tracked = run(["git", "ls-files"], cwd=SOURCE).stdout.split()
+        tracked = released_files()
         self.assertEqual(sorted(n.split("/", 1)[1] for n in names if m_is_file(members, n)),
                          sorted(t for t in tracked if not t.startswith("debian/")))
         epoch = source_date_epoch()
@@ -232,8 +232,7 @@ class ArchivesTest(unittest.TestCase):
         dist, version = RELEASE["dist"], RELEASE["version"]
         with tarfile.open(dist / f"{NAME}_{version}-1.debian.tar.xz") as archive:
             names = {m.name for m in archive.getmembers() if m.isfile()}
-        tracked = run(["git", "ls-files", "debian"], cwd=SOURCE).stdout.split()
-        self.assertEqual(names, set(tracked))
+        self.assertEqual(names, {f for f in released_files() if f.startswith("debian/")})
 
     def test_the_zips_hold_the_game_and_the_page_at_their_roots(self):
         dist, version = RELEASE["dist"], RELEASE["version"]
@@ -253,6 +252,11 @@ class ArchivesTest(unittest.TestCase):
                 if name.endswith("-win64.zip"):
                     readme = archive.read("README.txt").decode()
                     self.assertIn(f"How to play snake {version}\r\n", readme)
+
+
+def released_files():
+    return run(["git", "-C", str(SOURCE), "ls-tree", "-r", "--name-only",
+                RELEASE["commit"]]).stdout.split()
 
 
 def m_is_file(members, name):
