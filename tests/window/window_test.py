@@ -14,7 +14,7 @@ import time
 import unittest
 
 from xharness import case
-from xharness.pictures import read_bmp
+from xharness.pictures import read_bmp, read_png
 from xharness.program import program_env
 from xharness.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
 from xharness.steering import HeadTracker
@@ -133,14 +133,14 @@ class MenuWindowTest(case.XProgramCase):
         icon_file = REPO / "packaging" / "icons" / "snake-48.bmp"
         width, height, pixels = read_bmp(icon_file.read_bytes())
         if self.target.launcher:
-            # Wine hands the window manager the icon at the sizes Windows works with, taken from
-            # the program's resources or scaled from the window's: either way a picture of the
-            # game's colours on its black, which Wine's generic icon is not.
+            # Wine hands the window manager the icons of the program's resources at the sizes
+            # Windows works with, each one drawn at that size.
             self.assertTrue(icons, "the window has no _NET_WM_ICON")
             for (size, _), argb in icons.items():
                 with self.subTest(size=size):
-                    self.assertLessEqual({p & 0xFFFFFF for p in argb}, set(pixels))
-                    self.assertEqual(argb[0] & 0xFFFFFF, 0, "the icon's corner is not black")
+                    drawn = REPO / "packaging" / "icons" / f"snake-{size}.png"
+                    self.assertTrue(drawn.exists(), f"an icon of {size} pixels, which we never drew")
+                    self.assertEqual([p & 0xFFFFFF for p in argb], read_png(drawn.read_bytes())[2])
             return
         self.assertEqual({size: [p & 0xFFFFFF for p in argb] for size, argb in icons.items()},
                          {(width, height): pixels})
