@@ -20,6 +20,7 @@
 #include "headless.h"
 #include "screen_model.h"
 #include "services.h"
+#include "testing.h"
 
 // ---- counting allocations ------------------------------------------------------------------
 

@@ -3,9 +3,8 @@
 # what tools/windows.sh packs into the ZIP with a short text on how to play.
 
 # A GUI program: Windows opens no console window beside the game. The C runtime's start-up calls
-# main as on Linux; SDL's headers must then not rename it for a WinMain of SDL's own.
+# main as on Linux.
 set_target_properties(snake PROPERTIES WIN32_EXECUTABLE ON)
-target_compile_definitions(snake PRIVATE SDL_MAIN_HANDLED)
 
 # The icon, the version resource and the manifest (packaging/windows/snake.rc.in says what each
 # is for). The holders of the copyright are those LICENSE names.

@@ -577,6 +577,23 @@ TEST_F(GameTest, TheBatchDrawsTheBonusesInOrderThenTheFoodThenTheHead) {
   EXPECT_EQ(cell(next), 'H');
 }
 
+// The twin's window passes the moment the desktop's could: at each change notice. So the tail a
+// tick erases shows at once, while the batch it draws under the lock waits for the next tick's
+// unlock, and shows then without waiting for the idle bound.
+TEST_F(GameTest, ATicksBatchShowsAtTheNextUnlockAndNotBefore) {
+  GameState state = quietGame();
+  const Position tail{192, 200};
+  placeSnake(state, {{208, 200}, {200, 200}, tail}, Direction::Right);
+  ASSERT_TRUE(shownAsDrawn(platform, tail) && cell(tail) == 'H') << "a drawing did not wake";
+  const Position next{216, 200};
+  EXPECT_EQ(tickWith(state, Key::None), std::nullopt);
+  EXPECT_EQ(cell(next), 'H');
+  EXPECT_TRUE(shownAsDrawn(platform, tail)) << "the erased tail waits for a pass";
+  EXPECT_FALSE(shownAsDrawn(platform, next)) << "the head showed while the game held the lock";
+  unlockScreen();
+  EXPECT_TRUE(shownAsDrawn(platform, next)) << "the unlock did not wake the window";
+}
+
 TEST_F(GameTest, ItemsAreTakenOnTheHeadsCellAndFromNoOtherCell) {
   // The neighbours on every side, a diagonal one, and cells up to seven away.
   const Position offsets[] = {{8, 0},   {-8, 0}, {0, 8},    {0, -8},   {8, -8},

@@ -186,13 +186,17 @@ TEST_F(ScreenTest, CaptionReachesTheWindowAtTheNextPass) {
 
 namespace {
 
-int changeNotices = 0;
+struct CountingListener final : ChangeListener {
+  void screenChanged() override { ++notices; }
+  int notices = 0;
+};
 
 TEST_F(ScreenTest, TheWindowHearsOfChangesOnlyWhenTheLockIsFree) {
   CountingTarget target;
   theScreen().refreshPass(target);
-  changeNotices = 0;
-  theScreen().setChangeListener([] { ++changeNotices; });
+  CountingListener listener;
+  const int& changeNotices = listener.notices;
+  theScreen().setChangeListener(&listener);
   fillBox(0, 0, 7, 7, 0x222222);
   EXPECT_EQ(changeNotices, 1);
   lockScreen();

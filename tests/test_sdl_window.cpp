@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -73,7 +74,8 @@ class SdlWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     resetScreenAndKeys();
-    ASSERT_EQ(window.create("snake", "snake"), "");
+    const Outcome created = window.create("snake", "snake");
+    ASSERT_TRUE(created) << created.reason();
     sdl = openSdlWindow();
     ASSERT_NE(sdl, nullptr);
     theScreen().refreshPass(window);  // the fresh black screen, whole
@@ -238,7 +240,7 @@ bool showsWithin(std::chrono::milliseconds deadline, int x, int y, Uint32 color)
 // and a drawing wakes the window, which shows it.
 TEST(SdlPlatform, RunsTheWindowOnAThreadOfItsOwn) {
   resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake");
+  SdlPlatform platform("/opt/games/snake", std::chrono::seconds(30));
   installPlatform(platform);
   openScreen(400, 400, 32, 1, false);
   EXPECT_EQ(platform.programName(), "snake");
@@ -252,12 +254,16 @@ TEST(SdlPlatform, RunsTheWindowOnAThreadOfItsOwn) {
   EXPECT_EQ(openSdlWindow(), nullptr);
 }
 
-// Between passes the window thread sleeps for up to a second, so anything that fails to wake it
-// shows that late. Each step starts just after a pass.
+// A window thread whose wait between passes is bounded only after half a minute: whatever shows,
+// or ends, well before that was woken, however loaded the machine.
+constexpr auto longIdleBound = std::chrono::seconds(30);
+constexpr auto prompt = std::chrono::seconds(10);
+
+// Anything that fails to wake the window thread shows only after its idle bound. Each step
+// starts just after a pass.
 TEST(SdlPlatform, DrawingsAndANewSurfaceShowWithoutWaitingForTheIdleTimeout) {
-  constexpr auto prompt = std::chrono::milliseconds(600);
   resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake");
+  SdlPlatform platform("/opt/games/snake", longIdleBound);
   installPlatform(platform);
   openScreen(400, 400, 32, 1, false);
   pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
@@ -286,7 +292,7 @@ TEST(SdlPlatform, DrawingsAndANewSurfaceShowWithoutWaitingForTheIdleTimeout) {
 // end of the program may be a loop that spins or one that sits out the idle timeout.
 TEST(SdlPlatform, TheWindowThreadSleepsWhenIdleAndEndsAtOnce) {
   resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake");
+  SdlPlatform platform("/opt/games/snake", longIdleBound);
   installPlatform(platform);
   openScreen(400, 400, 32, 1, false);
   pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
@@ -300,9 +306,33 @@ TEST(SdlPlatform, TheWindowThreadSleepsWhenIdleAndEndsAtOnce) {
 #endif
   const auto closing = std::chrono::steady_clock::now();
   platform.closeWindow();
-  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(600))
-      << "closing sat out the idle wait";
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, prompt) << "closing sat out the idle wait";
   EXPECT_EQ(openSdlWindow(), nullptr);
+}
+
+// A close that comes while a pass is under way: the pass may take the close's wake along with the
+// events that started it, and the thread must still end at once, not after its idle bound. The
+// screen lock holds the pass back until the close has asked.
+TEST(SdlPlatform, AClosingDuringAPassEndsTheThreadAtOnce) {
+  resetScreenAndKeys();
+  SdlPlatform platform("/opt/games/snake", longIdleBound);
+  installPlatform(platform);
+  openScreen(400, 400, 32, 1, false);
+  std::future<void> closed;
+  {
+    const std::lock_guard lock(theScreen().mutex());
+    pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
+    // Time for the key to wake the thread into a pass that waits for the lock; on sound code the
+    // test passes without it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    closed = std::async(std::launch::async, [&platform] { platform.closeWindow(); });
+    const auto end = std::chrono::steady_clock::now() + prompt;
+    while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) < 2 &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  EXPECT_EQ(closed.wait_for(prompt), std::future_status::ready) << "closing sat out the idle wait";
 }
 
 TEST(SdlPlatform, KnowsItsDirectoryAndNameWithoutSeparatorOrExtension) {

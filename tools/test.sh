@@ -16,18 +16,26 @@ export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool i
 
 stage() { printf '\n==== %s\n' "$*"; }
 
-stage "style: SDL stays in the platforms; sources follow .clang-format and .clang-tidy"
+stage "style: SDL and #if stay out of shared code; sources follow .clang-format and .clang-tidy"
+sdl_homes='src/platform/(sdl_common|desktop|x11|wayland|windows|web)/'
 if grep -rlE '#include *[<"]SDL|\bSDL_' src --include='*.cpp' --include='*.h' |
-  grep -vE '^src/platform/(sdl|web)/'; then
-  echo "SDL is named outside src/platform/sdl and src/platform/web" >&2
+  grep -vE "^$sdl_homes"; then
+  echo "SDL is named outside $sdl_homes" >&2
+  exit 1
+fi
+# A system or window system is chosen by CMake, file by file, never by the preprocessor.
+if grep -rnE '^ *# *if' src --include='*.cpp' --include='*.h'; then
+  echo "an #if block in src/: put what differs in a file of its own" >&2
   exit 1
 fi
 # The source folders by name, so that a source tarball without git's records checks the same.
 find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
 cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSNAKE_TESTS=OFF >/dev/null
-# Files for Windows alone need its headers; the Windows build checks them.
-# Files for the browser need emcc's headers; the page's stage checks them.
-find src -name '*.cpp' ! -name '*_windows.cpp' ! -path 'src/platform/web/*' |
+# Files for Windows alone (its folder, and the do-nothing counterparts of what it lacks) need its
+# headers; the Windows build checks them. Files for the browser need emcc's headers; the page's
+# stage checks them.
+find src -name '*.cpp' ! -path 'src/platform/windows/*' ! -name '*_null.cpp' \
+  ! -path 'src/platform/web/*' |
   xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet --warnings-as-errors='*' 2>/dev/null
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -59,7 +67,7 @@ while read -r dir; do
   mingw_headers+=(--extra-arg=-isystem"$dir")
 done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
   sed -n '/^#include <...>/,/^End of search/s/^ //p' | grep -vE '/gcc/[^/]+/[^/]+/include(-fixed)?$')
-{ find src -name '*_windows.cpp'; grep -rl --include='*.cpp' '_WIN32' src; } | sort -u |
+{ find src/platform/windows -name '*.cpp'; find src -name '*_null.cpp'; } |
   xargs -P "$jobs" -n 1 clang-tidy -p build-windows --quiet --warnings-as-errors='*' \
     --extra-arg=--target=x86_64-w64-mingw32 "${mingw_headers[@]}" 2>/dev/null
 

@@ -6,8 +6,6 @@
 #include <mutex>
 #include <utility>
 
-#include "testing.h"
-
 namespace {
 
 // A fixed ring, so that queueing a key never allocates.
@@ -78,22 +76,8 @@ bool takeKeyPressed() {
   return std::exchange(q.keyPressed, false);
 }
 
-int queuedKeyCount() {
-  KeyQueue& q = queue();
-  const std::lock_guard lock(q.mutex);
-  return q.count;
-}
-
 void waitUntilKeyQueued(int timeoutMs) {
   KeyQueue& q = queue();
   std::unique_lock lock(q.mutex);
   q.queued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&q] { return q.count > 0; });
-}
-
-void resetKeyQueue() {
-  KeyQueue& q = queue();
-  const std::lock_guard lock(q.mutex);
-  q.oldest = 0;
-  q.count = 0;
-  q.keyPressed = false;
 }

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "outcome.h"
+
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Opens a window of the screen's size and starts showing the screen model in it. On failure
-  // returns false with a reason a person can read.
-  virtual bool openWindow(const std::string& caption, std::string& error) = 0;
+  // Opens a window of the screen's size and starts showing the screen model in it.
+  virtual Outcome openWindow(const std::string& caption) = 0;
   // Stops showing the screen and closes the window, if one is open; waits for the window's work
   // to end, so that nothing of it runs while the process ends.
   virtual void closeWindow() = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "font.h"
-#include "testing.h"
 
 namespace {
 
@@ -114,9 +113,9 @@ void ScreenModel::lockForGame() {
 void ScreenModel::unlockAndNotify() {
   const bool pending = hasPendingChanges();
   mutex_.unlock();
-  void (*listener)() = changeListener_.load();
+  ChangeListener* listener = changeListener_.load();
   if (pending && listener != nullptr) {
-    listener();
+    listener->screenChanged();
   }
 }
 
@@ -170,8 +169,4 @@ DrawLock::~DrawLock() {
   if (locked_) {
     theScreen().unlockAndNotify();
   }
-}
-
-TextCursor textCursor() {
-  return theScreen().cursor();
 }

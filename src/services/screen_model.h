@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +23,19 @@ class RefreshTarget {
   virtual void applyCaption(const std::string& caption) = 0;
   // Window events are handled with the screen lock held, so none is taken while the game draws.
   virtual void handleEvents() = 0;
+};
+
+// The longest a window sleeps between passes when nothing wakes it: a pass with nothing changed
+// costs nothing, and SDL gets to its periodic chores (keeping the screen saver off).
+constexpr std::chrono::milliseconds idleRefreshBound{1000};
+
+// Told, without the screen lock, whenever a drawing call or the game's unlock leaves something to
+// show, so that a window can sleep until then instead of looking every few milliseconds. It may
+// be told on the game's thread while the window's thread runs a pass.
+class ChangeListener {
+ public:
+  virtual ~ChangeListener() = default;
+  virtual void screenChanged() = 0;
 };
 
 // The text cursor: where printing would go on; printAt moves it to column 1 of the next row.
@@ -64,9 +78,9 @@ class ScreenModel {
 
   std::mutex& mutex() { return mutex_; }
 
-  // Called without the lock whenever a drawing call, or the game's unlock, leaves something to
-  // show, so that a window can sleep until then instead of looking every few milliseconds.
-  void setChangeListener(void (*listener)()) { changeListener_.store(listener); }
+  // The one listener told of changes from now on; nullptr for none. The caller keeps it alive
+  // until it is replaced.
+  void setChangeListener(ChangeListener* listener) { changeListener_.store(listener); }
 
  private:
   friend class DrawLock;
@@ -89,7 +103,7 @@ class ScreenModel {
   std::string caption_;
   bool captionChanged_ = false;
   TextCursor cursor_;
-  std::atomic<void (*)()> changeListener_ = nullptr;
+  std::atomic<ChangeListener*> changeListener_ = nullptr;
 };
 
 ScreenModel& theScreen();

@@ -41,10 +41,9 @@ bool openScreen(int /*width*/, int /*height*/, int /*bitsPerPixel*/, int /*pages
     theScreen().reset();
     theScreen().setCaption(caption);
   }
-  std::string error;
-  if (!platform().openWindow(caption, error)) {
+  if (const Outcome opened = platform().openWindow(caption); !opened) {
     platform().reportError((caption.empty() ? "snake" : caption) +
-                           ": cannot open the window: " + error);
+                           ": cannot open the window: " + opened.reason());
     endProgram(1);
   }
   return true;

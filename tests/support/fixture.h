@@ -10,6 +10,7 @@
 
 #include "board.h"
 #include "headless.h"
+#include "testing.h"
 
 // A fresh directory of its own under the temporary one: test runs from several build trees may
 // share the machine.

@@ -6,9 +6,14 @@
 #include "file_reader.h"
 #include "key_queue.h"
 #include "screen_model.h"
-#include "testing.h"
 
 HeadlessPlatform::HeadlessPlatform(double startSeconds) : startSeconds_(startSeconds) {}
+
+HeadlessPlatform::~HeadlessPlatform() {
+  if (windowOpen_) {
+    closeWindow();
+  }
+}
 
 void HeadlessPlatform::script(std::vector<ScriptedKey> keys) {
   std::stable_sort(keys.begin(), keys.end(),
@@ -22,14 +27,32 @@ void HeadlessPlatform::script(std::vector<ScriptedKey> keys) {
   }
 }
 
-bool HeadlessPlatform::openWindow(const std::string& caption, std::string& error) {
+Outcome HeadlessPlatform::openWindow(const std::string& caption) {
   if (!openFailure_.empty()) {
-    error = openFailure_;
-    return false;
+    return Outcome::failure(openFailure_);
   }
   windowOpen_ = true;
   windowCaption_ = caption;
-  return true;
+  theScreen().setChangeListener(this);
+  // The window's first pass shows the screen as it was opened.
+  pass();
+  return Outcome::success();
+}
+
+void HeadlessPlatform::closeWindow() {
+  theScreen().setChangeListener(nullptr);
+  windowOpen_ = false;
+}
+
+void HeadlessPlatform::pass() {
+  lastPassMs_ = nowMs_;
+  theScreen().refreshPass(*this);
+}
+
+void HeadlessPlatform::screenChanged() {
+  if (windowOpen_) {
+    pass();
+  }
 }
 
 void HeadlessPlatform::deliverDueKeys() {
@@ -49,7 +72,9 @@ void HeadlessPlatform::sleepMs(std::int32_t milliseconds) {
   }
   const std::int64_t wakeMs = nowMs_ + milliseconds;
   while (nowMs_ < wakeMs) {
-    std::int64_t next = std::min(wakeMs, nextPassMs_);
+    // Without a window nothing passes.
+    const std::int64_t idlePassMs = windowOpen_ ? lastPassMs_ + idleBoundMs : wakeMs;
+    std::int64_t next = std::min(wakeMs, idlePassMs);
     if (nextKey_ < keys_.size()) {
       next = std::min(next, keys_[nextKey_].atMs);
     }
@@ -58,13 +83,9 @@ void HeadlessPlatform::sleepMs(std::int32_t milliseconds) {
       throw StopRun{};
     }
     nowMs_ = std::max(next, nowMs_);
-    const bool passDue = nowMs_ >= nextPassMs_;
-    if (passDue) {
-      nextPassMs_ += passIntervalMs;
-    }
     // A key press wakes the real window at once, and its pass queues the key under the lock.
-    if (windowOpen_ && (passDue || keyDue())) {
-      theScreen().refreshPass(*this);
+    if (windowOpen_ && (nowMs_ >= idlePassMs || keyDue())) {
+      pass();
     } else {
       deliverDueKeys();
     }
@@ -102,15 +123,4 @@ void HeadlessPlatform::waitForKeyQueued() {
 void HeadlessPlatform::uploadRows(int firstRow, int rowCount, const Color* pixels) {
   std::memcpy(&presented_[static_cast<std::size_t>(firstRow) * screenWidth], pixels,
               static_cast<std::size_t>(rowCount) * screenWidth * sizeof(Color));
-}
-
-void resetServices(HeadlessPlatform& platform) {
-  theScreen().unlockForGame();
-  {
-    const std::lock_guard lock(theScreen().mutex());
-    theScreen().reset();
-  }
-  resetKeyQueue();
-  reseed(5489);
-  installPlatform(platform);
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The headless twin of the window: no window, a virtual clock that moves only inside sleeps, keys
-// scripted to arrive at virtual times, and a copy of what the window would show.
+// scripted to arrive at virtual times, and a copy of what the window would show. Its passes run
+// when the desktop's window thread would wake for one, at the earliest moment it could: at once
+// on each change notice, at each scripted key, and after the idle bound when nothing else
+// happened; so the game's batches under the lock, and its notices, are held to what the real
+// window needs of them.
 
 #include <array>
 #include <cstdint>
@@ -32,12 +36,16 @@ struct LockHeldWhileWaiting : std::logic_error {
       : std::logic_error("the game waits while holding the screen lock; the window would freeze") {}
 };
 
-class HeadlessPlatform final : public Platform, private RefreshTarget {
+class HeadlessPlatform final : public Platform, private RefreshTarget, private ChangeListener {
  public:
-  static constexpr int passIntervalMs = 10;
+  static constexpr std::int64_t idleBoundMs = idleRefreshBound.count();
 
   // Virtual time starts at startSeconds, which fixes what reseed(secondsNow()) gives.
   explicit HeadlessPlatform(double startSeconds = 1000.0);
+  HeadlessPlatform(const HeadlessPlatform&) = default;
+  HeadlessPlatform& operator=(const HeadlessPlatform&) = default;
+  // The screen outlives every platform: it must not tell a platform that is gone.
+  ~HeadlessPlatform() override;
 
   // The executable's path as the real platform would find it: its directory and name follow
   // from it; empty for a path that cannot be known.
@@ -59,11 +67,12 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   // The lines the program reported as it would on standard error.
   const std::vector<std::string>& reportedErrors() const { return reportedErrors_; }
 
-  bool openWindow(const std::string& caption, std::string& error) override;
-  void closeWindow() override { windowOpen_ = false; }
+  Outcome openWindow(const std::string& caption) override;
+  void closeWindow() override;
   double secondsNow() override { return startSeconds_ + static_cast<double>(nowMs_) / 1000.0; }
-  // Moves the clock on; every 10 ms, and at each scripted key's time, a refresh pass runs as the
-  // window's would, and the keys due by then are queued inside it.
+  // Moves the clock on; at each scripted key's time, and once the idle bound has passed since
+  // the last pass, a refresh pass runs as the window's would, and the keys due by then are
+  // queued inside it.
   void sleepMs(std::int32_t milliseconds) override;
   // Moves the clock on to the next scripted key, or to the stop time when none is left.
   void waitForKeyQueued() override;
@@ -77,6 +86,9 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
  private:
   void deliverDueKeys();
   bool keyDue() const;
+  void pass();
+  // The game drew, or unlocked the screen with something drawn: the window wakes at once.
+  void screenChanged() override;
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override;
   void present() override {}
   void applyCaption(const std::string& caption) override { windowCaption_ = caption; }
@@ -84,7 +96,7 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
 
   double startSeconds_;
   std::int64_t nowMs_ = 0;
-  std::int64_t nextPassMs_ = passIntervalMs;
+  std::int64_t lastPassMs_ = 0;
   std::int64_t stopAtMs_ = 3'600'000;
   std::vector<ScriptedKey> keys_;
   std::size_t nextKey_ = 0;
@@ -96,6 +108,3 @@ class HeadlessPlatform final : public Platform, private RefreshTarget {
   std::vector<std::string> reportedErrors_;
   std::array<Color, static_cast<std::size_t>(screenWidth) * screenHeight> presented_{};
 };
-
-// Puts every service back to the state of a freshly started program and installs the platform.
-void resetServices(HeadlessPlatform& platform);

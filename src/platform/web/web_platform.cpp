@@ -19,6 +19,7 @@
 #include "embedded_files.h"
 #include "key_queue.h"
 #include "key_translation.h"
+#include "pixel_upload.h"
 #include "screen_model.h"
 
 namespace {
@@ -27,11 +28,6 @@ namespace {
 // page a turn this often, so that the picture and the keys keep up as on the desktop.
 constexpr double longestTurnMs = 10;
 
-// The screen's colours are 0x00RRGGBB; the window's surface here holds them as R, G, B, X bytes.
-Uint32 toSurfacePixel(Color color) {
-  return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
-}
-
 double nowMs() {
   using Milliseconds = std::chrono::duration<double, std::milli>;
   return std::chrono::duration_cast<Milliseconds>(
@@ -39,22 +35,21 @@ double nowMs() {
       .count();
 }
 
-class WebPlatform final : public Platform, private RefreshTarget {
+class WebPlatform final : public Platform, private RefreshTarget, private ChangeListener {
  public:
-  bool openWindow(const std::string& caption, std::string& error) override {
+  Outcome openWindow(const std::string& caption) override {
     // The pauses are the game's own; SDL would otherwise yield to the browser after every frame.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      error = std::string("SDL could not start: ") + SDL_GetError();
-      return false;
+      return Outcome::failure(std::string("SDL could not start: ") + SDL_GetError());
     }
     window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                screenWidth, screenHeight, 0);
     SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
     if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_BGR888) {
-      error = std::string("SDL gave the canvas no surface of its usual kind: ") + SDL_GetError();
+      const std::string reason = SDL_GetError();
       SDL_Quit();
-      return false;
+      return Outcome::failure("SDL gave the canvas no surface of its usual kind: " + reason);
     }
     // Only keys matter to the game; the pointer's events would pile up in SDL's queue while the
     // menu sleeps.
@@ -71,9 +66,9 @@ class WebPlatform final : public Platform, private RefreshTarget {
           return 0;
         },
         nullptr);
-    theScreen().setChangeListener([] { static_cast<WebPlatform&>(webPlatform()).drawn(); });
+    theScreen().setChangeListener(this);
     turnStartedMs_ = nowMs();
-    return true;
+    return Outcome::success();
   }
 
   void closeWindow() override {
@@ -136,7 +131,7 @@ class WebPlatform final : public Platform, private RefreshTarget {
     turnStartedMs_ = nowMs();
   }
 
-  void drawn() {
+  void screenChanged() override {
     if (nowMs() - turnStartedMs_ >= longestTurnMs) {
       pass();
       waitInBrowser(0);
@@ -148,13 +143,10 @@ class WebPlatform final : public Platform, private RefreshTarget {
     if (surface == nullptr) {
       return;
     }
-    for (int row = firstRow; row < firstRow + rowCount; ++row) {
-      auto* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
-                                             static_cast<std::ptrdiff_t>(row) * surface->pitch);
-      for (int x = 0; x < screenWidth; ++x) {
-        line[x] = toSurfacePixel(*pixels++);
-      }
-    }
+    convertScreenRows(pixels, screenWidth, rowCount, surface->format->format,
+                      static_cast<Uint8*>(surface->pixels) +
+                          static_cast<std::ptrdiff_t>(firstRow) * surface->pitch,
+                      surface->pitch);
   }
 
   void present() override { SDL_UpdateWindowSurface(window_); }

@@ -2,6 +2,7 @@
 // The desktop platform: the standard library's clock and sleep, SDL's base path, and the window
 // on a thread of its own.
 
+#include <chrono>
 #include <string>
 
 #include "platform.h"
@@ -11,9 +12,11 @@ class SdlPlatform final : public Platform {
  public:
   // The program's own path as it was started (argv[0]), for its name; nothing else of the command
   // line is looked at.
-  explicit SdlPlatform(const char* startedAs);
+  // idleBound: the longest the window thread sleeps when nothing happens.
+  explicit SdlPlatform(const char* startedAs,
+                       std::chrono::milliseconds idleBound = WindowThread::defaultIdleBound);
 
-  bool openWindow(const std::string& caption, std::string& error) override;
+  Outcome openWindow(const std::string& caption) override;
   void closeWindow() override { window_.close(); }
   double secondsNow() override;
   void sleepMs(std::int32_t milliseconds) override;

@@ -1,7 +1,6 @@
 #include "sdl_window.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -10,10 +9,9 @@
 #include "key_queue.h"
 #include "key_translation.h"
 #include "no_display.h"
-#include "window_icon.h"
-#if defined(SNAKE_X11_GUARD)
-#include "x11_guard.h"
-#endif
+#include "pixel_upload.h"
+#include "wayland.h"
+#include "x11.h"
 
 namespace {
 
@@ -28,64 +26,53 @@ bool userAskedForDriver(std::string_view driver) {
   return asked != nullptr && driver == asked;
 }
 
-SDL_Rect displayBounds(SDL_Window* window) {
-  SDL_Rect bounds{0, 0, screenWidth, screenHeight};
-  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds);
-  return bounds;
-}
-
-#if defined(SNAKE_X11_GUARD)
 // Closing is the game's decision, also when another program took the window away.
 void queueCloseForLostWindow() {
   queueKey(Key::Close);
 }
-#endif
 
 }  // namespace
 
-std::string SdlWindow::create(const std::string& programName, const std::string& caption) {
+Outcome SdlWindow::create(const std::string& programName, const std::string& caption) {
   // The window surface without a renderer: SDL's default renderer would load a software OpenGL
   // here, with tens of megabytes and threads for a 400 x 400 picture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Ctrl+C and kill end the program as usual instead of turning into window close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-#if defined(SNAKE_X11_GUARD)
   guardX11Connection(programName);
-#else
-  static_cast<void>(programName);
-#endif
+  guardWaylandConnection(programName);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    return whyNoDisplay(SDL_GetError());
+    return Outcome::failure(whyNoDisplay(SDL_GetError()));
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (isInvisibleDriver(driver) && !userAskedForDriver(driver))) {
-    return whyNoDisplay(std::string("it fell back to the invisible video driver ") +
-                        (driver != nullptr ? driver : "?"));
+    return Outcome::failure(
+        whyNoDisplay(std::string("it fell back to the invisible video driver ") +
+                     (driver != nullptr ? driver : "?")));
   }
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth, screenHeight, SDL_WINDOW_SHOWN);
   if (window_ == nullptr) {
-    return "SDL could not create the window: " + quoted(SDL_GetError());
+    return Outcome::failure("SDL could not create the window: " + quoted(SDL_GetError()));
   }
-  showGameIcon(window_);
+  showX11Icon(window_);
+  fullScreen_.attach(window_);
   pendingRects_.reserve(screenHeight);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
-    return "SDL gave the window no surface: " + quoted(SDL_GetError());
+    return Outcome::failure("SDL gave the window no surface: " + quoted(SDL_GetError()));
   }
   // Every row of the fresh screen is marked already.
   layOut(surface);
-#if defined(SNAKE_X11_GUARD)
   watchX11Window(window_, queueCloseForLostWindow);
-#endif
-  return {};
+  watchWaylandWindow(window_, queueCloseForLostWindow);
+  return Outcome::success();
 }
 
 void SdlWindow::destroy() {
-#if defined(SNAKE_X11_GUARD)
   unwatchX11Window();
-#endif
+  unwatchWaylandWindow();
   if (window_ != nullptr) {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -115,11 +102,9 @@ void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
   auto* target = static_cast<Uint8*>(surface->pixels) +
                  static_cast<std::ptrdiff_t>(at.top + firstRow * at.factor) * pitch +
                  static_cast<std::ptrdiff_t>(at.left) * bytesPerPixel;
-  constexpr int sourcePitch = screenWidth * static_cast<int>(sizeof(Color));
-  // The top byte of a colour is never shown, so the screen is plain XRGB.
   if (at.factor == 1) {
-    SDL_ConvertPixels(at.columns, rowCount, SDL_PIXELFORMAT_RGB888, pixels, sourcePitch,
-                      surface->format->format, target, surface->pitch);
+    convertScreenRows(pixels, at.columns, rowCount, surface->format->format, target,
+                      surface->pitch);
   } else {
     // Each row is converted once, widened into the first of its factor lines, and that line
     // copied to the others.
@@ -132,8 +117,8 @@ void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
       const Color* sourceRow = pixels + static_cast<std::ptrdiff_t>(row) * screenWidth;
       const Uint8* converted = reinterpret_cast<const Uint8*>(sourceRow);
       if (!sameFormat) {
-        SDL_ConvertPixels(at.columns, 1, SDL_PIXELFORMAT_RGB888, sourceRow, sourcePitch,
-                          surface->format->format, rowBuffer_.data(), screenWidth * bytesPerPixel);
+        convertScreenRows(sourceRow, at.columns, 1, surface->format->format, rowBuffer_.data(),
+                          screenWidth * bytesPerPixel);
         converted = rowBuffer_.data();
       }
       widenRow(converted, at.columns, bytesPerPixel, at.factor, target);
@@ -176,7 +161,7 @@ void SdlWindow::handleEvents() {
   // Presses of Alt+Enter that piled up while a switch was under way cancel out in pairs: a flood
   // of them costs one switch at most, never one wait for the window manager per press.
   if (toggleRequests_ % 2 == 1) {
-    setFullScreen(!fullScreen_);
+    setFullScreen(!fullScreen_.isOn());
   }
   relaidOut_ = false;
   relayoutIfNeeded();
@@ -225,66 +210,20 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // The old surface is gone with its picture.
       relayoutPending_ = true;
-      followManagerOutOfFullScreen(event.data1, event.data2);
+      fullScreen_.followSize(event.data1, event.data2);
       break;
-#if defined(SNAKE_X11_GUARD)
     case SDL_WINDOWEVENT_HIDDEN:
       // Another program destroying the window shows first as the window being hidden.
       checkX11WindowExists();
       break;
-#endif
     default:
       break;
   }
 }
 
 void SdlWindow::setFullScreen(bool on) {
-  if (on == fullScreen_) {
-    return;
-  }
-  int windowedX = 0;
-  int windowedY = 0;
-  SDL_GetWindowPosition(window_, &windowedX, &windowedY);
-  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    return;  // the window stays as it was
-  }
-  fullScreen_ = on;
-  filledTheDisplay_ = false;
-  relayoutPending_ = true;
-  const SDL_Rect display = displayBounds(window_);
-  if (on && (windowedX != display.x || windowedY != display.y) && !windowMovedMeanwhile()) {
-    // No window manager answered: the window has stayed where it was, at its own size, while SDL
-    // counts it as display-sized. The picture is only right in a window, so it stays one.
-    SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowSize(window_, screenWidth, screenHeight);
-    fullScreen_ = false;
-  }
-}
-
-// SDL waits briefly for the window manager while it switches, and reports a move it saw then;
-// going to full screen moves a window that is not at the display's corner yet.
-bool SdlWindow::windowMovedMeanwhile() {
-  constexpr int mostEvents = 64;
-  std::array<SDL_Event, mostEvents> events{};
-  const int count =
-      SDL_PeepEvents(events.data(), mostEvents, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-  return std::any_of(events.begin(), events.begin() + std::max(count, 0),
-                     [](const SDL_Event& e) { return e.window.event == SDL_WINDOWEVENT_MOVED; });
-}
-
-// A manager may take the window out of full screen on its own, from a key of its own or a task
-// bar; SDL then reports only the new size. The game follows, so that the next Alt+Enter means
-// full screen again. Sizes reported on the way into full screen, before the window first fills
-// the display, are the switch still under way (Wine reports the window's old size there first).
-void SdlWindow::followManagerOutOfFullScreen(int width, int height) {
-  if (!fullScreen_) {
-    return;
-  }
-  const SDL_Rect display = displayBounds(window_);
-  if (width == display.w && height == display.h) {
-    filledTheDisplay_ = true;
-  } else if (filledTheDisplay_) {
-    setFullScreen(false);
+  if (fullScreen_.set(on)) {
+    relayoutPending_ = true;
   }
 }
 

@@ -6,35 +6,40 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "outcome.h"
 #include "screen_model.h"
 #include "sdl_window.h"
 
-class WindowThread final : private RefreshTarget {
+class WindowThread final : private RefreshTarget, private ChangeListener {
  public:
-  WindowThread() = default;
+  // The longest the thread waits for an event or a wake between passes.
+  static constexpr std::chrono::milliseconds defaultIdleBound = idleRefreshBound;
+
+  explicit WindowThread(std::chrono::milliseconds idleBound = defaultIdleBound)
+      : idleBound_(idleBound) {}
   WindowThread(const WindowThread&) = delete;
   WindowThread& operator=(const WindowThread&) = delete;
   ~WindowThread() override { close(); }
 
-  // Starts the thread and returns once the window exists: "" then, else the reason it does not.
-  std::string open(const std::string& programName, const std::string& caption);
+  // Starts the thread and returns once the window exists, or with the reason it does not.
+  Outcome open(const std::string& programName, const std::string& caption);
   // Stops the thread after its current pass and waits for it; the window is gone afterwards.
   void close();
 
  private:
   void run(const std::string& programName, const std::string& caption,
-           std::promise<std::string>& opened);
+           std::promise<Outcome>& opened);
   void startAcceptingWakes();
   void stopAcceptingWakes();
   // From the game's thread, whenever something waits to be shown.
-  void wake();
+  void screenChanged() override;
   void pushWakeEvent();
-  static void wakeTheOpenWindow();
 
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override {
     window_.uploadRows(firstRow, rowCount, pixels);
@@ -43,6 +48,7 @@ class WindowThread final : private RefreshTarget {
   void applyCaption(const std::string& caption) override { window_.applyCaption(caption); }
   void handleEvents() override;
 
+  const std::chrono::milliseconds idleBound_;
   std::thread thread_;
   std::atomic<bool> stop_ = false;
   // One wake waiting at a time is enough: the pass it causes shows everything drawn until then.

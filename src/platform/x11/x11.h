@@ -1,11 +1,16 @@
 #pragma once
 // What SDL cannot do under X: end in one clean line when the display goes away, and notice when
 // another program destroys the game's window. Xlib's own handlers would call exit() on the
-// window thread while the game's thread still runs.
+// window thread while the game's thread still runs. Where the game is built without Xlib, each
+// of these does nothing.
 
 #include <string>
 
 struct SDL_Window;
+
+// Why the X display named by DISPLAY cannot be used, found by asking its server, whose own words
+// are kept off standard error; empty when it answers.
+std::string x11DisplayCause();
 
 // Puts the game's handlers in place of Xlib's; called before SDL opens the display, so that a
 // server that goes away during start-up is caught too. Losing the display prints one line naming
@@ -19,3 +24,7 @@ void watchX11Window(SDL_Window* window, void (*windowGone)());
 void checkX11WindowExists();
 // Stops watching, before the window is destroyed by the game itself.
 void unwatchX11Window();
+
+// Gives the window the game's icon, which X's task bars and window switchers read from the
+// window itself. (On Windows, SDL's window class takes the executable's own icon.)
+void showX11Icon(SDL_Window* window);

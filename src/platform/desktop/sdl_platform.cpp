@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "desktop_platform.h"
+#include "error_box.h"
 #include "file_reader.h"
 #include "key_queue.h"
 #include "standard_error.h"
@@ -18,11 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(_WIN32)
-constexpr char pathListSeparator = ';';
-#else
-constexpr char pathListSeparator = ':';
-#endif
+// Systems whose paths are written with backslashes (Windows) separate PATH's entries with ';'.
+constexpr char pathListSeparator = fs::path::preferred_separator == '\\' ? ';' : ':';
 
 // The file the program was started from, links resolved: a name without a directory was found
 // through PATH. A link such as a command in /usr/games thus gives the name of the file it
@@ -49,15 +48,15 @@ fs::path resolveStartedAs(const fs::path& startedAs) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(const char* startedAs)
-    : programName_(startedAs != nullptr ? resolveStartedAs(startedAs).stem().string() : "") {
+SdlPlatform::SdlPlatform(const char* startedAs, std::chrono::milliseconds idleBound)
+    : programName_(startedAs != nullptr ? resolveStartedAs(startedAs).stem().string() : ""),
+      window_(idleBound) {
   // Before SDL opens anything, the display's connection above all.
   openMissingStandardStreams();
 }
 
-bool SdlPlatform::openWindow(const std::string& caption, std::string& error) {
-  error = window_.open(programName_.empty() ? "snake" : programName_, caption);
-  return error.empty();
+Outcome SdlPlatform::openWindow(const std::string& caption) {
+  return window_.open(programName_.empty() ? "snake" : programName_, caption);
 }
 
 double SdlPlatform::secondsNow() {
@@ -98,12 +97,13 @@ bool SdlPlatform::readFile(const std::string& path, std::size_t maxBytes,
 void SdlPlatform::reportError(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
-#if defined(_WIN32)
-  // A program started from the desktop has no standard error anyone sees.
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, programName_.c_str(), line.c_str(), nullptr);
-#endif
+  showErrorBox(programName_, line);
 }
 
 void SdlPlatform::endProcess(int status) {
   std::exit(status);
+}
+
+std::unique_ptr<Platform> makeDesktopPlatform(const char* startedAs) {
+  return std::make_unique<SdlPlatform>(startedAs);
 }

@@ -6,28 +6,22 @@
 
 namespace {
 
-// The wait's timeout only bounds it, so that SDL still gets to its periodic chores (keeping the
-// screen saver off).
-constexpr int idleWaitMs = 1000;
 // A pass that itself left rows to show (a new layout after a size change) comes back this soon.
 constexpr int passIntervalMs = 10;
 
-// The one open window, for the screen model's change listener, which is a plain function.
-std::atomic<WindowThread*> openWindowThread = nullptr;
-
 }  // namespace
 
-std::string WindowThread::open(const std::string& programName, const std::string& caption) {
-  std::promise<std::string> opened;
-  std::future<std::string> result = opened.get_future();
+Outcome WindowThread::open(const std::string& programName, const std::string& caption) {
+  std::promise<Outcome> opened;
+  std::future<Outcome> result = opened.get_future();
   stop_ = false;
   thread_ =
       std::thread([this, programName, caption, &opened] { run(programName, caption, opened); });
-  std::string error = result.get();
-  if (!error.empty()) {
+  Outcome outcome = result.get();
+  if (!outcome) {
     thread_.join();
   }
-  return error;
+  return outcome;
 }
 
 void WindowThread::close() {
@@ -40,22 +34,29 @@ void WindowThread::close() {
 }
 
 void WindowThread::run(const std::string& programName, const std::string& caption,
-                       std::promise<std::string>& opened) {
+                       std::promise<Outcome>& opened) {
   // What the libraries print while they look for a display would only stand beside our own
   // line, or be noise when the window opens.
-  std::string error;
-  captureStandardError([&] { error = window_.create(programName, caption); });
-  if (error.empty()) {
+  Outcome created = Outcome::failure("");
+  captureStandardError([&] { created = window_.create(programName, caption); });
+  const bool ok = static_cast<bool>(created);
+  if (ok) {
     startAcceptingWakes();
   }
-  const bool ok = error.empty();
-  opened.set_value(std::move(error));
+  opened.set_value(std::move(created));
   if (ok) {
     while (!stop_) {
       theScreen().refreshPass(*this);
+      // A close may have come during the pass, whose events then took its wake along: it set
+      // stop_ before it pushed the wake, so the thread ends here instead of sitting out the wait.
+      if (stop_) {
+        break;
+      }
       // A pass with nothing changed uploads and presents nothing; the wait leaves the event
       // that ended it in the queue for the next pass.
-      SDL_WaitEventTimeout(nullptr, window_.needsAnotherPass() ? passIntervalMs : idleWaitMs);
+      SDL_WaitEventTimeout(nullptr, window_.needsAnotherPass()
+                                        ? passIntervalMs
+                                        : static_cast<int>(idleBound_.count()));
     }
     stopAcceptingWakes();
   }
@@ -68,19 +69,17 @@ void WindowThread::startAcceptingWakes() {
     const std::lock_guard lock(wakeMutex_);
     acceptingWakes_ = wakeEventType_ != static_cast<Uint32>(-1);
   }
-  openWindowThread = this;
-  theScreen().setChangeListener(wakeTheOpenWindow);
+  theScreen().setChangeListener(this);
 }
 
 // After this no wake reaches SDL, so SDL can be shut down while the game's thread still draws.
 void WindowThread::stopAcceptingWakes() {
   theScreen().setChangeListener(nullptr);
-  openWindowThread = nullptr;
   const std::lock_guard lock(wakeMutex_);
   acceptingWakes_ = false;
 }
 
-void WindowThread::wake() {
+void WindowThread::screenChanged() {
   if (!wakePending_.exchange(true)) {
     pushWakeEvent();
   }
@@ -92,12 +91,6 @@ void WindowThread::pushWakeEvent() {
     SDL_Event event{};
     event.type = wakeEventType_;
     SDL_PushEvent(&event);
-  }
-}
-
-void WindowThread::wakeTheOpenWindow() {
-  if (WindowThread* thread = openWindowThread.load()) {
-    thread->wake();
   }
 }
 

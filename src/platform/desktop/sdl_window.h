@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fullscreen_layout.h"
+#include "fullscreen_switch.h"
+#include "outcome.h"
 #include "screen_model.h"
 
 class SdlWindow final : public RefreshTarget {
@@ -17,8 +19,8 @@ class SdlWindow final : public RefreshTarget {
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow() override { destroy(); }
 
-  // Starts SDL's video and opens the 400 x 400 window, centred; "" on success, else the reason.
-  std::string create(const std::string& programName, const std::string& caption);
+  // Starts SDL's video and opens the 400 x 400 window, centred.
+  Outcome create(const std::string& programName, const std::string& caption);
   // Closes the window, if one is open, and shuts SDL down.
   void destroy();
 
@@ -34,17 +36,13 @@ class SdlWindow final : public RefreshTarget {
   void handleEvent(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void setFullScreen(bool on);
-  static bool windowMovedMeanwhile();
-  void followManagerOutOfFullScreen(int width, int height);
   void layOut(SDL_Surface* surface);
   void relayoutIfNeeded();
 
   SDL_Window* window_ = nullptr;
   std::vector<SDL_Rect> pendingRects_;
   std::vector<Uint8> rowBuffer_;
-  bool fullScreen_ = false;
-  // Whether the window has had the display's size since it last went to full screen.
-  bool filledTheDisplay_ = false;
+  FullScreenSwitch fullScreen_;
   int toggleRequests_ = 0;  // Alt+Enter presses of this pass
   // The surface the layout was made for; a pointer only compared, as SDL may free the surface.
   SDL_Surface* laidOut_ = nullptr;

@@ -1,4 +1,4 @@
-#include "x11_guard.h"
+#include "x11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "quoted.h"
 #include "standard_error.h"
 
 namespace {
@@ -40,7 +42,38 @@ int loseDisplay(Display* /*display*/) {
   std::_Exit(1);
 }
 
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string x11DisplayCause() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    return "DISPLAY is not set";
+  }
+  // An X server that turns a client away sends its reason, which the X library prints; a display
+  // where no server listens gives nothing to print.
+  bool reached = false;
+  const std::string said = trimmed(captureStandardError([&reached] {
+    if (Display* connection = XOpenDisplay(nullptr)) {
+      reached = true;
+      XCloseDisplay(connection);
+    }
+  }));
+  if (reached) {
+    return {};
+  }
+  if (!said.empty()) {
+    return "the X server of display " + quoted(display) + " refused the connection (" +
+           quoted(said) + "), most likely the authorization in XAUTHORITY";
+  }
+  return "no X server answers on display " + quoted(display);
+}
 
 void guardX11Connection(const std::string& programName) {
   lostDisplayLine = programName + ": lost the connection to the display\n";

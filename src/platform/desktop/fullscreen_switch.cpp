@@ -1,0 +1,67 @@
+#include "fullscreen_switch.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+
+#include "services.h"
+
+namespace {
+
+SDL_Rect displayBounds(SDL_Window* window) {
+  SDL_Rect bounds{0, 0, screenWidth, screenHeight};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds);
+  return bounds;
+}
+
+}  // namespace
+
+bool FullScreenSwitch::set(bool on) {
+  if (on == fullScreen_) {
+    return false;
+  }
+  int windowedX = 0;
+  int windowedY = 0;
+  SDL_GetWindowPosition(window_, &windowedX, &windowedY);
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return false;  // the window stays as it was
+  }
+  fullScreen_ = on;
+  filledTheDisplay_ = false;
+  const SDL_Rect display = displayBounds(window_);
+  if (on && (windowedX != display.x || windowedY != display.y) && !windowMovedMeanwhile()) {
+    // No window manager answered: the window has stayed where it was, at its own size, while SDL
+    // counts it as display-sized. The picture is only right in a window, so it stays one.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, screenWidth, screenHeight);
+    fullScreen_ = false;
+  }
+  return true;
+}
+
+// SDL waits briefly for the window manager while it switches, and reports a move it saw then;
+// going to full screen moves a window that is not at the display's corner yet.
+bool FullScreenSwitch::windowMovedMeanwhile() {
+  constexpr int mostEvents = 64;
+  std::array<SDL_Event, mostEvents> events{};
+  const int count =
+      SDL_PeepEvents(events.data(), mostEvents, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  return std::any_of(events.begin(), events.begin() + std::max(count, 0),
+                     [](const SDL_Event& e) { return e.window.event == SDL_WINDOWEVENT_MOVED; });
+}
+
+// Sizes reported on the way into full screen, before the window first fills the display, are the
+// switch still under way (Wine reports the window's old size there first).
+bool FullScreenSwitch::followSize(int width, int height) {
+  if (!fullScreen_) {
+    return false;
+  }
+  const SDL_Rect display = displayBounds(window_);
+  if (width == display.w && height == display.h) {
+    filledTheDisplay_ = true;
+  } else if (filledTheDisplay_) {
+    return set(false);
+  }
+  return false;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Full screen and back for the game's window: Alt+Enter, the manager's maximise, and the manager
+// taking the window out on its own. Every call comes from the thread that created the window.
+
+struct SDL_Window;
+
+class FullScreenSwitch {
+ public:
+  void attach(SDL_Window* window) { window_ = window; }
+  bool isOn() const { return fullScreen_; }
+
+  // Switches the window; true when it did, and the window's surface wants laying out anew. A
+  // window no manager moves to the display's corner stays a window.
+  bool set(bool on);
+  // A manager may take the window out of full screen on its own, from a key of its own or a task
+  // bar; SDL then reports only the new size. The switch follows, so that the next Alt+Enter means
+  // full screen again; true when it did.
+  bool followSize(int width, int height);
+
+ private:
+  static bool windowMovedMeanwhile();
+
+  SDL_Window* window_ = nullptr;
+  bool fullScreen_ = false;
+  // Whether the window has had the display's size since it last went to full screen.
+  bool filledTheDisplay_ = false;
+};
