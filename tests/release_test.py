@@ -452,7 +452,7 @@ class InstalledGameTest(case.XProgramCase):
 def main():
     missing = missing_tools()
     if missing:
-        message = "the package test needs " + ", ".join(missing)
+        message = "the release test needs " + ", ".join(missing)
         if os.environ.get("CI"):
             # On CI a missing tool is a broken machine, not a reason to pass quietly.
             print(message + "; CI must provide them", file=sys.stderr)
