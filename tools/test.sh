@@ -6,8 +6,8 @@
 #   style     SDL and the operating system stay in the platforms, CMake and not #if chooses what
 #             differs; .clang-format and .clang-tidy
 #   release   the unit and headless game suite in the release build, warnings as errors
-#   desktop   the release build's platform, real-window and package tests, the benchmarks once
-#             and a short soak
+#   desktop   the release build's platform and real-window tests, the whole release made twice and
+#             compared (label release), the benchmarks once and a short soak
 #   asan      the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan      the whole suite under ThreadSanitizer
 #   fuzz      the BMP decoder under libFuzzer for 60 s
@@ -104,7 +104,7 @@ stage_release() {
 
 stage_desktop() {
   bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}" libbenchmark-dev dpkg-dev file \
-    lintian devscripts appstream desktop-file-utils
+    debhelper fakeroot git util-linux lintian devscripts appstream desktop-file-utils
   preset_tests release -LE unit
   build-release/bench/micro_bench --benchmark_min_time=0.01 >/dev/null
   # 10,000 headless games, then a minute of the real window played game after game with its memory

@@ -59,6 +59,7 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   if (window_ == nullptr) {
     return Outcome::failure("SDL could not create the window: " + quoted(SDL_GetError()));
   }
+  showX11Icon(window_);
   fullScreen_.attach(window_);
   pendingRects_.reserve(screenHeight);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
