@@ -4,7 +4,7 @@ memory, threads and CPU, the program's and the X server's. The two run alternate
 fresh Xvfb of its own, and the table gives medians with min-max and the game's ratio to the
 floor.
 
-Usage: bench/window.py [build-dir]     (default: build; RUNS=n changes the five runs each)
+Usage: bench/window.py [build-dir]     (default: build-release; RUNS=n changes the five runs each)
 
 Needs Xvfb and python3-xlib. No window manager runs, so the window keeps where the program puts it
 and gets the keyboard only by being given the focus.
@@ -245,7 +245,7 @@ def report(runs):
 
 
 def main():
-    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build")
+    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build-release")
     if not build.is_dir() and (REPO / build).is_dir():
         build = REPO / build
     build = build.resolve()

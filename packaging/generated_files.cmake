@@ -1,6 +1,5 @@
-# The package's copyright file, its changelog and the AppStream release list, each made from the
-# one file in the repository that holds the facts (LICENSE, CHANGELOG.md), so they cannot drift
-# apart.
+# The Debian package's changelog and the AppStream release list, both made from CHANGELOG.md, the
+# one file in the repository that holds the facts, so they cannot drift apart.
 
 # CMake lists are separated by semicolons, so the texts carry this character in their place while
 # they are taken apart, and get their semicolons back when written.
@@ -18,40 +17,6 @@ endfunction()
 function(snake_write_text path text)
   string(REPLACE "${snake_semicolon}" ";" text "${text}")
   file(WRITE ${path} "${text}")
-endfunction()
-
-# Debian's machine-readable copyright file for LICENSE, an MIT licence whose "Copyright (c) ..."
-# line names the holders and whose text follows that line.
-function(snake_write_copyright license_path out_path)
-  snake_read_lines(${license_path} lines)
-  set(holders "")
-  set(body "")
-  foreach(line IN LISTS lines)
-    if(holders STREQUAL "")
-      if(line MATCHES "^Copyright \\(c\\) (.+)$")
-        set(holders "${CMAKE_MATCH_1}")
-      endif()
-    elseif(line STREQUAL "")
-      string(APPEND body " .\n")
-    else()
-      string(APPEND body " ${line}\n")
-    endif()
-  endforeach()
-  if(holders STREQUAL "")
-    message(FATAL_ERROR "${license_path} has no line \"Copyright (c) YEAR HOLDERS\"")
-  endif()
-  string(REGEX REPLACE "^ \\.\n" "" body "${body}")
-  snake_write_text(${out_path} "\
-Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: ${PROJECT_NAME}
-Source: ${SNAKE_HOMEPAGE}
-
-Files: *
-Copyright: ${holders}
-License: MIT
-
-License: MIT
-${body}")
 endfunction()
 
 # CHANGELOG.md as a list of entries in order: "R:VERSION:YYYY-MM-DD" for each heading
@@ -127,16 +92,17 @@ function(snake_wrap text first_prefix next_prefix out_var)
   set(${out_var} "${wrapped}${line}\n" PARENT_SCOPE)
 endfunction()
 
-# Debian's changelog of the package, one entry for each release, newest first.
-function(snake_write_debian_changelog entries out_path)
+# Debian's changelog of the package, one entry for each release, newest first, signed by
+# maintainer. Each release is packaged once, as Debian revision 1.
+function(snake_write_debian_changelog entries maintainer out_path)
   set(text "")
   set(trailer "")
   foreach(entry IN LISTS entries)
     if(entry MATCHES "^R:([^:]+):(.+)$")
       snake_rfc2822_date(${CMAKE_MATCH_2} date)
       string(APPEND text "${trailer}"
-             "${SNAKE_COMMAND} (${CMAKE_MATCH_1}) unstable; urgency=medium\n\n")
-      set(trailer "\n -- ${SNAKE_MAINTAINER}  ${date}\n\n")
+             "snake-sdl (${CMAKE_MATCH_1}-1) unstable; urgency=medium\n\n")
+      set(trailer "\n -- ${maintainer}  ${date}\n\n")
     elseif(entry MATCHES "^I:(.+)$")
       snake_wrap("${CMAKE_MATCH_1}" "  * " "    " change)
       string(APPEND text "${change}")

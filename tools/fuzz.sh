@@ -15,8 +15,7 @@ work="${FUZZ_DIR:-build-fuzz/long-run}"
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -gt 0 ]] || { echo "usage: $0 [seconds]" >&2; exit 2; }
 wall=$(((seconds + workers - 1) / workers))
 
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNAKE_FUZZ=ON \
-  -DSNAKE_TESTS=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzz_bmp
 fuzzer=build-fuzz/fuzz/fuzz_bmp
 

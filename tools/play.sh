@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSNAKE_TESTS=OFF
-cmake --build build -j "$(nproc)"
-exec ./build/snake
+cmake --preset play >/dev/null
+cmake --build build-play -j "$(nproc)"
+exec ./build-play/snake

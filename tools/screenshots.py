@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Takes the two pictures of the game shown in docs/: the menu (docs/menu.png) and a game in
-progress (docs/game.png), each exactly the 400 x 400 window, from build/snake in an Xvfb of its
+progress (docs/game.png), each exactly the 400 x 400 window, from build-release/snake in an Xvfb of its
 own. Build first; needs Xvfb and python3-xlib.
 
-Usage: tools/screenshots.py [path/to/snake]   (default: build/snake)
+Usage: tools/screenshots.py [path/to/snake]   (default: build-release/snake)
 """
 
 import os
@@ -22,7 +22,7 @@ TIMEOUT = 15.0
 
 
 def main():
-    exe = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/snake").resolve()
+    exe = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build-release/snake").resolve()
     if not os.access(exe, os.X_OK):
         sys.exit(f"no executable at {exe}; build first")
     require_x_tools()

@@ -4,18 +4,16 @@
 # its resident memory and thread count sampled every 10 s. Fails on a broken state, on an early
 # end, or on memory or threads that grow.
 #
-# Usage: tools/soak.sh [minutes] [build-dir]    (default 10 minutes, build)
+# Usage: tools/soak.sh [minutes]    (default 10), in the release preset's tree build-release
 # Environment: SNAKE_SOAK_GAMES (10000), the headless games to play.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 minutes="${1:-10}"
-build="${2:-build}"
+build="build-release"
 games="${SNAKE_SOAK_GAMES:-10000}"
 
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSNAKE_WERROR=ON >/dev/null
-fi
+cmake --preset release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target snake unit_tests >/dev/null
 
 printf '\n==== %s headless games\n' "$games"

@@ -1,99 +1,196 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then builds and runs everything: the suite in a release build with
-# warnings as errors, again under AddressSanitizer + UndefinedBehaviorSanitizer and under
-# ThreadSanitizer, a short fuzz run of the BMP decoder, the Windows build with its tests under
-# Wine, one brief pass of every benchmark, a short soak, and the style checks. Ends with the
-# release suite's own summary.
+# Builds and runs the tests in named stages, each in the build tree of its CMake preset, each
+# installing only what it needs and printing how long it took. With no stage named, all of them in
+# this order, the quickest and likeliest to fail first:
+#
+#   style     SDL and the operating system stay in the platforms, CMake and not #if chooses what
+#             differs; .clang-format and .clang-tidy
+#   release   the unit and headless game suite in the release build, warnings as errors
+#   desktop   the release build's platform and real-window tests, the whole release made twice and
+#             compared (label release), the benchmarks once and a short soak
+#   asan      the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
+#   tsan      the whole suite under ThreadSanitizer
+#   fuzz      the BMP decoder under libFuzzer for 60 s
+#   windows   the Windows build, its tests under Wine, its own code against .clang-tidy
+#   web       the page, its code against .clang-tidy, its tests in headless Chromium
+#
+# Usage: bash tools/test.sh [stage...]      e.g. bash tools/test.sh release web
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev googletest libgtest-dev \
-  libbenchmark-dev clang libclang-rt-14-dev clang-format clang-tidy xvfb openbox python3 \
-  python3-xlib sway grim dpkg-dev file lintian devscripts appstream desktop-file-utils
+all_stages=(style release desktop asan tsan fuzz windows web)
 jobs=$(nproc)
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
 
-stage() { printf '\n==== %s\n' "$*"; }
+build_deps=(g++ cmake make pkg-config libsdl2-dev)
+test_deps=(googletest libgtest-dev xvfb openbox python3 python3-xlib sway grim)
 
-stage "style: SDL and #if stay out of shared code; sources follow .clang-format and .clang-tidy"
-sdl_homes='src/platform/(sdl_common|desktop|x11|wayland|windows|web)/'
-if grep -rlE '#include *[<"]SDL|\bSDL_' src --include='*.cpp' --include='*.h' |
-  grep -vE "^$sdl_homes"; then
-  echo "SDL is named outside $sdl_homes" >&2
-  exit 1
-fi
-# A system or window system is chosen by CMake, file by file, never by the preprocessor.
-if grep -rnE '^ *# *if' src --include='*.cpp' --include='*.h'; then
-  echo "an #if block in src/: put what differs in a file of its own" >&2
-  exit 1
-fi
-# The source folders by name, so that a source tarball without git's records checks the same.
-find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
-cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSNAKE_TESTS=OFF >/dev/null
-# Files for Windows alone (its folder, and the do-nothing counterparts of what it lacks) need its
-# headers; the Windows build checks them. Files for the browser need emcc's headers; the page's
-# stage checks them.
-find src -name '*.cpp' ! -path 'src/platform/windows/*' ! -name '*_null.cpp' \
-  ! -path 'src/platform/web/*' |
-  xargs -P "$jobs" -n 1 clang-tidy -p build-tidy --quiet --warnings-as-errors='*' 2>/dev/null
+# ---- helpers ---------------------------------------------------------------------------------
 
-stage "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSNAKE_SANITIZE=ON -DSNAKE_WERROR=ON >/dev/null
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --test-dir build-asan -j "$jobs" \
-  --output-on-failure
+# clang-tidy over the files named on standard input, with the extra arguments given, as many at
+# once as there are cores; a file's diagnostics are shown whole when it fails the check.
+tidy() {
+  # shellcheck disable=SC2016  # the inner shell expands it
+  xargs -P "$jobs" -n 1 bash -c \
+    'out=$(clang-tidy --quiet --warnings-as-errors="*" "$@" 2>&1) || { printf "%s\n" "$out"; exit 1; }' \
+    clang-tidy "$@"
+}
 
-stage "ThreadSanitizer"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNAKE_TSAN=ON -DSNAKE_WERROR=ON >/dev/null
-cmake --build build-tsan -j "$jobs"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan -j "$jobs" \
-  --output-on-failure
+# Lines of src/ outside the folders given (an extended regular expression of paths) that match
+# the pattern, as grep -n prints them.
+outside() {
+  local pattern=$1 folders=$2
+  grep -rnE --include='*.cpp' --include='*.h' "$pattern" src | grep -vE "^($folders)" || true
+}
 
-stage "fuzzing the BMP decoder for 60 s"
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNAKE_FUZZ=ON \
-  -DSNAKE_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_bmp
-mkdir -p build-fuzz/corpus
-build-fuzz/fuzz/fuzz_bmp -max_total_time=60 -print_final_stats=1 -dict=fuzz/bmp.dict \
-  build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 12
+# The game sees only services.h; SDL lives in the platforms that are built on it; the operating
+# system is reached from src/platform/ alone. A header of the system (any <....h>) or a standard
+# header that reaches it (threads, clocks, files, signals) is refused elsewhere unless its line
+# says why it is there, in a comment. A system or window system is chosen by CMake, file by file,
+# never by the preprocessor.
+check_seams() {
+  local found status=0 sdl_homes='src/platform/(sdl_common|desktop|x11|wayland|windows|web)/'
+  found=$(outside '#include *[<"]SDL|\bSDL_' "$sdl_homes")
+  if [[ -n $found ]]; then
+    printf '%s\n' "$found" >&2
+    echo "SDL is named outside $sdl_homes" >&2
+    status=1
+  fi
+  found=$(grep -rnE --include='*.cpp' --include='*.h' '^ *# *if' src || true)
+  if [[ -n $found ]]; then
+    printf '%s\n' "$found" >&2
+    echo "an #if block in src/: put what differs in a file of its own" >&2
+    status=1
+  fi
+  found=$(outside '#include *<([^>]+\.h|thread|chrono|future|filesystem|fstream|csignal|ctime)>' \
+    'src/platform/' | grep -v '//' || true)
+  if [[ -n $found ]]; then
+    printf '%s\n' "$found" >&2
+    echo "the operating system is reached outside src/platform/, with no comment saying why" >&2
+    status=1
+  fi
+  return $status
+}
 
-stage "Windows: cross-built with MinGW-w64, the tests under Wine, its own code against .clang-tidy"
-bash tools/windows.sh --test
-# clang-tidy reads the Windows build's compile commands for the code only Windows compiles; clang
-# is told the target and takes MinGW's C++ headers, with its own in place of GCC's builtin ones.
-mingw_headers=()
-while read -r dir; do
-  mingw_headers+=(--extra-arg=-isystem"$dir")
-done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
-  sed -n '/^#include <...>/,/^End of search/s/^ //p' | grep -vE '/gcc/[^/]+/[^/]+/include(-fixed)?$')
-{ find src/platform/windows -name '*.cpp'; find src -name '*_null.cpp'; } |
-  xargs -P "$jobs" -n 1 clang-tidy -p build-windows --quiet --warnings-as-errors='*' \
-    --extra-arg=--target=x86_64-w64-mingw32 "${mingw_headers[@]}" 2>/dev/null
+# Configures and builds the preset's tree, then runs its tests, those the ctest arguments given
+# choose (-L label, -LE label).
+preset_tests() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build "build-$preset" -j "$jobs"
+  ctest --test-dir "build-$preset" -j "$jobs" --output-on-failure "$@"
+}
 
-stage "the page: tools/web.sh, its sources against .clang-tidy, the page in headless Chromium (played \
-by keys, by touch on emulated phones, by a gamepad, and inside another site's page)"
-bash tools/install-deps.sh chromium chromium-driver python3-selenium
-bash tools/web.sh --tests
-# clang-tidy reads the browser build's compile commands; emcc's target and Debian's copy of its
-# system headers are named for it, as it does not know emcc.
-em_sysroot=/usr/share/emscripten/cache/sysroot
-find src/platform/web -name '*.cpp' | xargs -P "$jobs" -n 1 clang-tidy -p build-web --quiet \
-  --warnings-as-errors='*' --extra-arg=--target=wasm32-unknown-emscripten \
-  --extra-arg=-D__EMSCRIPTEN__ --extra-arg=--sysroot="$em_sysroot" \
-  --extra-arg=-isystem"$em_sysroot/include/c++/v1" --extra-arg=-isystem"$em_sysroot/include" \
-  2>/dev/null
-PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site \
-  --contract build-web/contract
-PYTHONPATH=tools /usr/bin/python3 tests/web/touch_test.py --site build-web/site
+# ---- the stages ------------------------------------------------------------------------------
 
-stage "release build, benchmarks once, and the whole suite"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSNAKE_TESTS=ON -DSNAKE_BENCH=ON \
-  -DSNAKE_WERROR=ON >/dev/null
-cmake --build build -j "$jobs"
-if [[ -x build/bench/micro_bench ]]; then
-  build/bench/micro_bench --benchmark_min_time=0.01 >/dev/null
-fi
-# 10,000 headless games, then a minute of the real window played game after game with its memory
-# and threads watched; the long soak and the long fuzz run are tools/soak.sh and tools/fuzz.sh.
-bash tools/soak.sh 1 build
-ctest --test-dir build -j "$jobs" --output-on-failure
+stage_style() {
+  bash tools/install-deps.sh "${build_deps[@]}" clang clang-format clang-tidy
+  check_seams
+  # The source folders by name, so that a source tarball without git's records checks the same.
+  find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
+  cmake --preset tidy >/dev/null
+  # Files for Windows alone (its folder, and the do-nothing counterparts of what it lacks) need its
+  # headers; the windows stage checks them. Files for the browser need emcc's headers; the web
+  # stage checks them.
+  find src -name '*.cpp' ! -path 'src/platform/windows/*' ! -name '*_null.cpp' \
+    ! -path 'src/platform/web/*' | tidy -p build-tidy
+}
+
+stage_release() {
+  bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}" libbenchmark-dev
+  preset_tests release -L unit
+}
+
+stage_desktop() {
+  bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}" libbenchmark-dev dpkg-dev file \
+    debhelper fakeroot git util-linux lintian devscripts appstream desktop-file-utils
+  preset_tests release -LE unit
+  build-release/bench/micro_bench --benchmark_min_time=0.01 >/dev/null
+  # 10,000 headless games, then a minute of the real window played game after game with its memory
+  # and threads watched; the long soak and the long fuzz run are tools/soak.sh and tools/fuzz.sh.
+  bash tools/soak.sh 1
+}
+
+stage_asan() {
+  bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 preset_tests asan
+}
+
+stage_tsan() {
+  bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}"
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 preset_tests tsan
+}
+
+stage_fuzz() {
+  bash tools/install-deps.sh "${build_deps[@]}" clang libclang-rt-14-dev
+  cmake --preset fuzz >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_bmp
+  mkdir -p build-fuzz/corpus
+  build-fuzz/fuzz/fuzz_bmp -max_total_time=60 -print_final_stats=1 -dict=fuzz/bmp.dict \
+    build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 12
+}
+
+stage_windows() {
+  bash tools/install-deps.sh clang clang-tidy
+  bash tools/windows.sh --test
+  # clang-tidy reads the Windows build's compile commands for the code only Windows compiles;
+  # clang is told the target and takes MinGW's C++ headers, with its own in place of GCC's builtin
+  # ones.
+  local mingw_headers=() dir
+  while read -r dir; do
+    mingw_headers+=(--extra-arg=-isystem"$dir")
+  done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
+    sed -n '/^#include <...>/,/^End of search/s/^ //p' |
+    grep -vE '/gcc/[^/]+/[^/]+/include(-fixed)?$')
+  { find src/platform/windows -name '*.cpp'; find src -name '*_null.cpp'; } |
+    tidy -p build-windows --extra-arg=--target=x86_64-w64-mingw32 "${mingw_headers[@]}"
+}
+
+stage_web() {
+  bash tools/install-deps.sh clang clang-tidy chromium chromium-driver python3-selenium
+  bash tools/web.sh --tests
+  # clang-tidy reads the browser build's compile commands; emcc's target and Debian's copy of its
+  # system headers are named for it, as it does not know emcc.
+  local sysroot=/usr/share/emscripten/cache/sysroot
+  find src/platform/web -name '*.cpp' | tidy -p build-web \
+    --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
+    --extra-arg=--sysroot="$sysroot" --extra-arg=-isystem"$sysroot/include/c++/v1" \
+    --extra-arg=-isystem"$sysroot/include"
+  ctest --test-dir build-web --output-on-failure
+}
+
+# ---- the run ---------------------------------------------------------------------------------
+
+stages=("$@")
+[[ ${#stages[@]} -gt 0 ]] || stages=("${all_stages[@]}")
+for stage in "${stages[@]}"; do
+  if ! declare -F "stage_$stage" >/dev/null; then
+    echo "unknown stage '$stage'; the stages: ${all_stages[*]}" >&2
+    exit 2
+  fi
+done
+
+times=()
+current=
+started=$SECONDS
+# The times of the stages run, and the one that failed, however the run ends.
+summary() {
+  local status=$?
+  [[ -n $current ]] && times+=("$current: FAILED after $((SECONDS - stage_start)) s")
+  printf '\n==== times\n'
+  printf '  %s\n' "${times[@]}"
+  printf '  all: %d s\n' $((SECONDS - started))
+  return $status
+}
+trap summary EXIT
+
+for stage in "${stages[@]}"; do
+  printf '\n==== %s\n' "$stage"
+  current=$stage
+  stage_start=$SECONDS
+  "stage_$stage"
+  times+=("$stage: $((SECONDS - stage_start)) s")
+  printf '==== %s: %d s\n' "$stage" $((SECONDS - stage_start))
+  current=
+done

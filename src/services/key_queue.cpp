@@ -1,7 +1,7 @@
 #include "key_queue.h"
 
 #include <array>
-#include <chrono>
+#include <chrono>  // only the duration a timed wait takes; the clocks are the platforms'
 #include <condition_variable>
 #include <mutex>
 #include <utility>

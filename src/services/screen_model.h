@@ -5,7 +5,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
-#include <chrono>
+#include <chrono>  // a duration only, the idle bound; the clocks are the platforms'
 #include <mutex>
 #include <string>
 #include <string_view>

@@ -7,6 +7,7 @@ Usage: window_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unitt
 """
 
 import os
+import pathlib
 import subprocess
 import sys
 import tempfile
@@ -14,12 +15,19 @@ import time
 import unittest
 
 from xharness import case
+from xharness.pictures import read_bmp, read_png
 from xharness.program import program_env
 from xharness.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
 from xharness.steering import HeadTracker
 from xharness.xserver import (SCREEN, TIMEOUT, XServer, free_display_numbers, require_x_tools,
                               wait_until)
 
+try:
+    from Xlib import Xatom
+except ImportError:
+    pass  # require_x_tools says so and skips
+
+REPO = pathlib.Path(__file__).resolve().parent.parent.parent
 LOST_DISPLAY = "snake: lost the connection to the display"
 # The X server killed this long after the program started, evenly from 0 to 60 ms: before it
 # connects, while SDL sets up, while the window opens, and once it shows.
@@ -182,6 +190,29 @@ class MenuWindowTest(case.XProgramCase):
                 snake.press("Escape")
                 self.assert_exits(snake, 0)
 
+    def test_the_window_shows_the_games_icon_and_the_desktop_entry_names_its_class(self):
+        snake = self.start()
+        icons = window_icons(snake)
+        icon_file = REPO / "packaging" / "icons" / "snake-48.bmp"
+        width, height, pixels = read_bmp(icon_file.read_bytes())
+        if self.target.launcher:
+            # Wine hands the window manager the icons of the program's resources at the sizes
+            # Windows works with, each one drawn at that size.
+            self.assertTrue(icons, "the window has no _NET_WM_ICON")
+            for (size, _), argb in icons.items():
+                with self.subTest(size=size):
+                    drawn = REPO / "packaging" / "icons" / f"snake-{size}.png"
+                    self.assertTrue(drawn.exists(), f"an icon of {size} pixels, which we never drew")
+                    self.assertEqual([p & 0xFFFFFF for p in argb], read_png(drawn.read_bytes())[2])
+            return
+        self.assertEqual({size: [p & 0xFFFFFF for p in argb] for size, argb in icons.items()},
+                         {(width, height): pixels})
+        self.assertTrue(all(p >> 24 == 0xFF for argb in icons.values() for p in argb),
+                        "the icon is not opaque")
+        # A dock ties the window to the desktop entry, and so to its name and icon, by the class.
+        entry = (REPO / "packaging" / "snake.desktop").read_text()
+        self.assertIn(f"StartupWMClass={snake.window.get_wm_class()[1]}\n", entry)
+
     def test_a_window_laid_over_it_and_taken_away_leaves_the_menu_whole(self):
         # The menu changes no pixel while it waits, so only the uncovered window's own redraw
         # can bring it back: X keeps whatever covered it there.
@@ -197,6 +228,18 @@ class MenuWindowTest(case.XProgramCase):
         cover.destroy()
         snake.d.sync()
         self.wait_for_menu_on_black(snake)
+
+
+def window_icons(snake):
+    """The window's _NET_WM_ICON as {(width, height): [0xAARRGGBB, ...]}."""
+    prop = snake.window.get_full_property(snake.d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+    words = list(prop.value) if prop is not None else []
+    icons = {}
+    while len(words) >= 2:
+        width, height = words[0], words[1]
+        icons[(width, height)] = words[2:2 + width * height]
+        words = words[2 + width * height:]
+    return icons
 
 
 class ManagedWindowTest(case.XProgramCase):

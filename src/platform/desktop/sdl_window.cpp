@@ -71,6 +71,8 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   if (window_ == nullptr) {
     return Outcome::failure("SDL could not create the window: " + quoted(SDL_GetError()));
   }
+  // On the window before it shows, where task bars read it.
+  showX11Icon(window_);
   // Shown only once its connection is watched: under Wayland showing waits for the compositor.
   watchWaylandConnection(window_);
   SDL_ShowWindow(window_);

@@ -31,3 +31,7 @@ bool x11ManagerKeepsFullScreen();
 // destroyed already; for such a window the report is put into the connection's queue here, where
 // SDL finds it at once.
 void unwatchX11Window();
+
+// Gives the window the game's icon, which X's task bars and window switchers read from the
+// window itself. (On Windows, SDL's window class takes the executable's own icon.)
+void showX11Icon(SDL_Window* window);

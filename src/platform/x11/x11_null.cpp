@@ -1,4 +1,5 @@
-// Without Xlib (Windows) there is no X connection to guard and no X window to watch.
+// Without Xlib (Windows) there is no X connection to guard and no X window to watch or to give an
+// icon: Windows shows the executable's own, drawn at each size, which SDL's window class takes.
 
 #include "x11.h"
 
@@ -12,3 +13,4 @@ bool x11ManagerKeepsFullScreen() {
   return false;
 }
 void unwatchX11Window() {}
+void showX11Icon(SDL_Window* /*window*/) {}
