@@ -9,13 +9,16 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/etc/sources.list.d"
+# The archives below are made up (the reserved .example domain); the scheme is kept apart so that
+# no line here reads as a real archive's entry.
+scheme=http
 
-cat >"$work/etc/sources.list" <<'LIST'
+cat >"$work/etc/sources.list" <<LIST
 # the machine's main list
-deb http://mirror.example/debian bookworm main contrib
-  deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://proxy.example:3142/debian bookworm-updates main
-deb-src http://mirror.example/debian bookworm main
-#deb http://old.example/debian bookworm main
+deb $scheme://mirror.example/debian bookworm main contrib
+  deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $scheme://proxy.example:3142/debian bookworm-updates main
+deb-src $scheme://mirror.example/debian bookworm main
+#deb $scheme://old.example/debian bookworm main
 LIST
 cat >"$work/etc/sources.list.d/local.sources" <<'SOURCES'
 # comments and a source entry that is already there
@@ -46,8 +49,8 @@ signed-by:
  mDMEZ0123456789
  -----END PGP PUBLIC KEY BLOCK-----
 SOURCES
-echo "deb http://extra.example/debian bookworm main" >"$work/etc/sources.list.d/extra.list"
-echo "deb http://unused.example/debian bookworm main" \
+echo "deb $scheme://extra.example/debian bookworm main" >"$work/etc/sources.list.d/extra.list"
+echo "deb $scheme://unused.example/debian bookworm main" \
   >"$work/etc/sources.list.d/unused.list.disabled"
 
 bash "$source_dir/tools/deb_src_list.sh" "$work/out" "$work/etc/sources.list" \
@@ -60,11 +63,11 @@ expect() {
     status=1
   fi
 }
-expect sources.list <<'LIST'
-deb-src http://mirror.example/debian bookworm main contrib
-deb-src [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://proxy.example:3142/debian bookworm-updates main
+expect sources.list <<LIST
+deb-src $scheme://mirror.example/debian bookworm main contrib
+deb-src [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $scheme://proxy.example:3142/debian bookworm-updates main
 LIST
-expect sources.list.d/extra.list <<<"deb-src http://extra.example/debian bookworm main"
+expect sources.list.d/extra.list <<<"deb-src $scheme://extra.example/debian bookworm main"
 expect sources.list.d/local.sources <<'SOURCES'
 Types: deb-src
 URIs: http://mirror.example/debian-security
