@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 
 // Key presses as a player makes them, before any translation into the game's keys.
 enum class Press { Up, Down, Left, Right, Enter, Escape, F1, Shift, LetterA, Close };
+
+// The key the game reads after a press; none for a press that queues nothing (Shift alone).
+std::optional<Key> keyOf(Press press);
 
 struct TimedPress {
   int atMs;  // after the call that schedules it

@@ -39,32 +39,6 @@ bool within(double deadlineMs, Condition condition) {
   return true;
 }
 
-std::optional<Key> keyOf(Press press) {
-  switch (press) {
-    case Press::Up:
-      return Key::Up;
-    case Press::Down:
-      return Key::Down;
-    case Press::Left:
-      return Key::Left;
-    case Press::Right:
-      return Key::Right;
-    case Press::Enter:
-      return Key::Enter;
-    case Press::Escape:
-      return Key::Escape;
-    case Press::F1:
-      return Key::F1;
-    case Press::Shift:
-      return std::nullopt;
-    case Press::LetterA:
-      return Key::Other;
-    case Press::Close:
-      return Key::Close;
-  }
-  return std::nullopt;
-}
-
 std::string keyName(Key key) {
   static constexpr const char* names[] = {"None", "Up",     "Down",  "Left",  "Right",
                                           "F1",   "Escape", "Enter", "Close", "Other"};
@@ -321,4 +295,30 @@ constexpr ContractCase cases[] = {
 
 std::span<const ContractCase> contractCases() {
   return cases;
+}
+
+std::optional<Key> keyOf(Press press) {
+  switch (press) {
+    case Press::Up:
+      return Key::Up;
+    case Press::Down:
+      return Key::Down;
+    case Press::Left:
+      return Key::Left;
+    case Press::Right:
+      return Key::Right;
+    case Press::Enter:
+      return Key::Enter;
+    case Press::Escape:
+      return Key::Escape;
+    case Press::F1:
+      return Key::F1;
+    case Press::Shift:
+      return std::nullopt;
+    case Press::LetterA:
+      return Key::Other;
+    case Press::Close:
+      return Key::Close;
+  }
+  return std::nullopt;
 }

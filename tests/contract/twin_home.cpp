@@ -10,32 +10,6 @@
 
 namespace {
 
-std::optional<Key> scriptedKey(Press press) {
-  switch (press) {
-    case Press::Up:
-      return Key::Up;
-    case Press::Down:
-      return Key::Down;
-    case Press::Left:
-      return Key::Left;
-    case Press::Right:
-      return Key::Right;
-    case Press::Enter:
-      return Key::Enter;
-    case Press::Escape:
-      return Key::Escape;
-    case Press::F1:
-      return Key::F1;
-    case Press::LetterA:
-      return Key::Other;
-    case Press::Close:
-      return Key::Close;
-    case Press::Shift:
-      break;  // the twin has no keyboard: a press that queues nothing cannot be told apart
-  }
-  return std::nullopt;
-}
-
 class TwinHome final : public ContractHome {
  public:
   TwinHome() {
@@ -49,7 +23,7 @@ class TwinHome final : public ContractHome {
   void schedule(const std::vector<TimedPress>& presses) override {
     std::vector<ScriptedKey> keys;
     for (const TimedPress& timed : presses) {
-      if (const std::optional<Key> key = scriptedKey(timed.press)) {
+      if (const std::optional<Key> key = keyOf(timed.press)) {
         keys.push_back({platform_.nowMs() + timed.atMs, *key});
         lastPressMs_ = std::max(lastPressMs_, keys.back().atMs);
       }
