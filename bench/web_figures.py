@@ -3,7 +3,8 @@ navigation the first menu frame stands on the canvas, and what the page costs th
 against an empty page: the idle menu, a game whose snake stands, one whose snake circles, and the
 pause, next to the floor of a page that changes one cell as often as the game ticks; the idle menu
 again with a gamepad connected; then on an emulated phone with the CPU slowed four times, the
-first menu frame and the time from a swipe to the turn on the canvas. Reports; asserts nothing.
+first menu frame and the time from a swipe to the turn on the canvas, and at full speed the idle
+menu. Reports; asserts nothing.
 
 Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
 """
@@ -82,6 +83,9 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
   return result;
 };
 """
+# How long the page goes on asking for gamepads after it opened or was last touched, while none is
+# connected: an idle menu is measured after it.
+PAD_WATCH_S = 30
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
 
 
@@ -192,7 +196,7 @@ def swipe_to_turn_ms(browser, url, swipes):
     return times
 
 
-def phone_figures(browser, url, loads):
+def phone_figures(browser, blank_url, url, loads, seconds):
     browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
     browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True,
                                                                    "maxTouchPoints": 5})
@@ -206,6 +210,16 @@ def phone_figures(browser, url, loads):
         print(f"phone, CPU / 4: swipe to the turn on the canvas: median"
               f" {statistics.median(times):.0f} ms, min {min(times):.0f}, max {max(times):.0f}"
               f" ({loads} swipes, each in a new game; a tick pauses 120 ms)")
+        # Slowed, the browser spins: its CPU says nothing of the page's.
+        browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+        browser.get(blank_url)
+        time.sleep(2)
+        empty_cpu, _ = cpu_percent(browser, seconds)
+        browser.get(url)
+        time.sleep(PAD_WATCH_S + 2)
+        menu_cpu, _ = cpu_percent(browser, seconds)
+        print(f"phone: browser CPU over {seconds:.0f} s: empty page {empty_cpu:.2f} %,"
+              f" idle menu {menu_cpu:.2f} %, difference {menu_cpu - empty_cpu:+.2f} % of a core")
     finally:
         browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
         browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
@@ -226,9 +240,9 @@ def start_game(browser):
 
 
 def round_of_phases(browser, blank_url, game_url, settle, seconds):
-    """The empty page, the tick floor, then the game's page through its menu, a standing and a
-    circling snake and the pause: {phase: (CPU %, rows a second)}. A game that ended early shows
-    in its rows."""
+    """The empty page, the tick floor, then the game's page through its menu (just opened, and
+    idle past its watch for gamepads), a standing and a circling snake and the pause: {phase: (CPU
+    %, rows a second)}. A game that ended early shows in its rows."""
     figures = {}
     browser.get(blank_url)
     time.sleep(settle)
@@ -237,7 +251,10 @@ def round_of_phases(browser, blank_url, game_url, settle, seconds):
     time.sleep(settle)
     figures["tick floor"] = cpu_percent(browser, seconds, turning=True)  # the keys too
     browser.get(game_url)
+    loaded = time.monotonic()
     time.sleep(settle)
+    figures["menu, just opened"] = cpu_percent(browser, seconds)
+    time.sleep(max(0.0, loaded + PAD_WATCH_S + settle - time.monotonic()))
     figures["idle menu"] = cpu_percent(browser, seconds)
     start_game(browser)
     figures["game, standing"] = cpu_percent(browser, seconds)
@@ -302,7 +319,7 @@ def main():
                       f" {empty_cpu:.2f} %, idle menu {menu_cpu:.2f} %,"
                       f" difference {menu_cpu - empty_cpu:+.2f} % of a core")
             browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": pad})
-            phone_figures(browser, game_url, args.loads)
+            phone_figures(browser, blank_url, game_url, args.loads, args.seconds)
         finally:
             browser.quit()
             for server in (game, blank):

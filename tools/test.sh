@@ -79,7 +79,7 @@ preset_tests() {
   shift
   cmake --preset "$preset" >/dev/null
   cmake --build "build-$preset" -j "$jobs"
-  ctest --test-dir "build-$preset" -j "$jobs" --output-on-failure "$@"
+  ctest --test-dir "build-$preset" -j "$jobs" --output-on-failure --no-tests=error "$@"
 }
 
 # ---- the stages ------------------------------------------------------------------------------
@@ -157,7 +157,7 @@ stage_web() {
     --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
     --extra-arg=--sysroot="$sysroot" --extra-arg=-isystem"$sysroot/include/c++/v1" \
     --extra-arg=-isystem"$sysroot/include"
-  ctest --test-dir build-web --output-on-failure
+  ctest --test-dir build-web -j "$jobs" --output-on-failure --no-tests=error
 }
 
 # ---- the run ---------------------------------------------------------------------------------

@@ -12,10 +12,14 @@ cd "$(dirname "$0")/.."
 
 serve=false
 targets=(snake)
+tests=()
 case "${1:-}" in
   "") ;;
   --serve) serve=true ;;
-  --tests) targets+=(contract_page) ;;
+  --tests)
+    targets+=(contract_page)
+    tests=(-DSNAKE_TESTS=ON)  # also in a tree configured without them before
+    ;;
   *)
     echo "usage: bash tools/web.sh [--serve | --tests]" >&2
     exit 2
@@ -29,7 +33,7 @@ sdl_prefix=$(bash tools/cross_sdl.sh web)
 
 # The site holds only what the page loads: a stale file from an earlier build would be served too.
 rm -rf build-web/site
-emcmake cmake --preset web -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" >/dev/null
+emcmake cmake --preset web -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" "${tests[@]}" >/dev/null
 cmake --build build-web -j "$(nproc)" --target "${targets[@]}"
 echo "The page is in build-web/site/."
 

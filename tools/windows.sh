@@ -32,5 +32,5 @@ python3 tools/zip_tree.py build-windows/zip "build-windows/snake-sdl-$version-wi
 echo "Built build-windows/snake.exe and build-windows/snake-sdl-$version-win64.zip"
 
 if $run_tests; then
-  ctest --test-dir build-windows -j "$(nproc)" --output-on-failure
+  ctest --test-dir build-windows -j "$(nproc)" --output-on-failure --no-tests=error
 fi

@@ -9,7 +9,6 @@ PYTHONPATH=tools /usr/bin/python3 tests/web/touch_test.py --site build-web/site
 
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 import time
@@ -19,12 +18,9 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_page import serve, start_browser
+from web_page import PageCase, serve, wait_until
 from xharness.screen import GAME_CAPTION, HEAD_START, MENU_LINES
 
-TIMEOUT = 15.0
-POLL = 0.05
-SITE = None
 ENDED_LINE = "Das Spiel ist beendet."
 # (width, height, device pixels per CSS pixel) of the phones emulated.
 PHONES = ((390, 844, 2), (844, 390, 2), (390, 844, 3), (844, 390, 3))
@@ -71,16 +67,26 @@ window.testPadPlugged = true;
 navigator.getGamepads = () => [window.testPadPlugged ? window.testPad : null, null, null, null];
 """
 
-
-def wait_until(predicate, what, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(POLL)
+# How many gamepad listeners the page holds, and how often it read the pads: either keeps the
+# browser polling its devices.
+PAD_ASKS = """
+window.testPadListeners = 0;
+window.testPadReads = 0;
+{
+  const read = navigator.getGamepads, add = window.addEventListener, remove = window.removeEventListener;
+  navigator.getGamepads = () => (++window.testPadReads, read());
+  window.addEventListener = function (type, ...rest) {
+    if (type === 'gamepadconnected') ++window.testPadListeners;
+    return add.call(this, type, ...rest);
+  };
+  window.removeEventListener = function (type, ...rest) {
+    if (type === 'gamepadconnected') --window.testPadListeners;
+    return remove.call(this, type, ...rest);
+  };
+}
+"""
+# How long an untouched page goes on asking for pads.
+PAD_WATCH_S = 30
 
 
 def runs(cells, step):
@@ -92,36 +98,9 @@ def runs(cells, step):
     return best
 
 
-class BrowserCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = serve(SITE)
-        cls.url = f"http://127.0.0.1:{cls.server.server_port}/"
-        cls.profile = tempfile.mkdtemp(prefix="snake-chromium-")
-        cls.browser = start_browser(cls.profile)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.shutdown()
-        cls.server.server_close()
-        shutil.rmtree(cls.profile, ignore_errors=True)
-
-    def setUp(self):
-        self.scripts = []
-
-    def tearDown(self):
-        for script in self.scripts:
-            self.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
-        self.assertEqual([e["message"] for e in self.browser.get_log("browser")
-                          if e["level"] == "SEVERE"], [])
-
+class BrowserCase(PageCase):
     def cdp(self, command, **params):
         return self.browser.execute_cdp_cmd(command, params)
-
-    def before_load(self, source):
-        self.scripts.append(self.cdp("Page.addScriptToEvaluateOnNewDocument",
-                                     source=source)["identifier"])
 
     def js(self, script, *args):
         return self.browser.execute_script(script, *args)
@@ -337,6 +316,27 @@ class Gamepad(BrowserCase):
         self.press(8)  # back: the menu
         wait_until(lambda: self.js("return window.testMenu"), "the menu")
 
+    def test_the_page_asks_for_pads_while_one_is_connected_or_somebody_is_at_it(self):
+        self.before_load(CANVAS_WATCH + GAMEPAD_STUB + PAD_ASKS)
+        self.load()
+        time.sleep(PAD_WATCH_S + 2)
+        self.assertEqual(self.js("return window.testPadListeners"), 1)
+        self.press(0)  # a pad that stays connected is read however long nobody touched the page
+        self.wait_for_game()
+        self.press(1)
+        wait_until(lambda: self.js("return window.testMenu"), "the menu")
+        self.js("window.testPadPlugged = false")
+        wait_until(lambda: self.js("return window.testPadListeners === 0"),
+                   "the page to stop asking once the pad went and nobody was there")
+        reads = self.js("return window.testPadReads")
+        self.js("window.testPadPlugged = true")
+        self.press(0)
+        self.assertEqual(self.js("return [window.testPadReads, window.testMenu]"), [reads, True])
+        ActionChains(self.browser).send_keys(Keys.SPACE).perform()  # somebody is there again
+        self.assertEqual(self.js("return window.testPadListeners"), 1)
+        self.press(0)
+        self.wait_for_game()
+
 
 class Embedded(BrowserCase):
     """The page in an iframe of a page from another origin (another port of the loopback)."""
@@ -376,11 +376,10 @@ class Embedded(BrowserCase):
 
 
 def main():
-    global SITE
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
     args, rest = parser.parse_known_args()
-    SITE = os.path.abspath(args.site)
+    PageCase.site = os.path.abspath(args.site)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

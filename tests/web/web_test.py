@@ -21,7 +21,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_page import WINDOW, QuietHandler, serve, start_browser
+from web_page import TIMEOUT, WINDOW, PageCase, QuietHandler, serve, start_browser, wait_until
 from xharness.pictures import read_png
 from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
                              menu_problems, text_cell)
@@ -33,8 +33,6 @@ CANNOT_START = "Das Spiel kann nicht starten"
 FACTOR = 2
 
 # Generous: a loaded machine may take seconds where an idle one takes milliseconds.
-TIMEOUT = 15.0
-POLL = 0.05
 
 SITE = None
 CONTRACT = None
@@ -158,18 +156,6 @@ def holding(name, release):
     return Holding
 
 
-def wait_until(predicate, what, timeout=TIMEOUT):
-    """Polls until predicate returns something true and returns it; fails naming what."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(POLL)
-
-
 class Picture:
     """The canvas as the player sees it, and read back at the picture's own 400 x 400 pixels."""
 
@@ -189,51 +175,13 @@ class Picture:
         return any(cell_at(self.pixels, x, y))
 
 
-class Page(unittest.TestCase):
+class Page(PageCase):
     """One browser for the class; each test loads the page anew."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.site = SITE
-        cls.server = serve(cls.site)
-        cls.url = f"http://127.0.0.1:{cls.server.server_port}/"
-        cls.profile = tempfile.mkdtemp(prefix="snake-chromium-")
-        cls.browser = start_browser(cls.profile)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.server.shutdown()
-        cls.server.server_close()
-        shutil.rmtree(cls.profile, ignore_errors=True)
-
-    def setUp(self):
-        self.scripts = []
-
-    def tearDown(self):
-        self.forget_scripts()
-        self.assertEqual(self.console_errors(), [])
-
-    # --- helpers
-
-    def before_load(self, source):
-        added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                             {"source": source})
-        self.scripts.append(added["identifier"])
-
-    def forget_scripts(self):
-        for script in self.scripts:
-            self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
-                                         {"identifier": script})
-        self.scripts = []
 
     def load(self, url=None):
         self.browser.get(url or self.url)
         self.browser.get_log("browser")  # what an earlier page said is not this page's
         return self.wait_for_menu()
-
-    def console_errors(self):
-        return [e["message"] for e in self.browser.get_log("browser") if e["level"] == "SEVERE"]
 
     def picture(self):
         return Picture(self.browser.find_element(By.ID, "canvas").screenshot_as_png)
@@ -298,7 +246,7 @@ class Page(unittest.TestCase):
 
     def test_the_page_says_it_is_loading_until_the_menu_stands(self):
         release = threading.Event()
-        with served(self.site, holding("snake.wasm", release)) as url:
+        with served(SITE, holding("snake.wasm", release)) as url:
             self.browser.get(url)
             message = self.browser.find_element(By.ID, "message")
             wait_until(message.is_displayed, "the loading line")
@@ -645,7 +593,7 @@ def main():
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
     parser.add_argument("--contract", help="the contract's page that tools/web.sh --tests made")
     args, rest = parser.parse_known_args()
-    SITE = os.path.abspath(args.site)
+    SITE = PageCase.site = os.path.abspath(args.site)
     CONTRACT = os.path.abspath(args.contract) if args.contract else None
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
