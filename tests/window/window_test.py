@@ -19,8 +19,8 @@ from xharness.pictures import read_bmp, read_png
 from xharness.program import program_env
 from xharness.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
 from xharness.steering import HeadTracker
-from xharness.xserver import (SCREEN, TIMEOUT, XServer, free_display_numbers, require_x_tools,
-                              wait_until)
+from xharness.xserver import (SCREEN, TIMEOUT, DisplayRelay, XServer, free_display_numbers,
+                              require_x_tools, wait_until)
 
 try:
     from Xlib import Xatom
@@ -117,6 +117,18 @@ class GoneFromUnderItTest(case.XProgramCase):
                 time.sleep(delay_ms / 1000)
                 server.kill()
                 self.assert_ends_by_itself(snake, (1,))
+
+    def test_a_connection_that_breaks_as_it_writes_ends_it_with_1_and_one_line(self):
+        # The server's end gone just after the program found the connection open: its next write
+        # fails instead, and must not end it by SIGPIPE.
+        server = self.fresh_server()
+        relay = DisplayRelay(server)
+        self.addCleanup(relay.close)
+        snake = self.start(server, env={"DISPLAY": relay.name})
+        self.wait_for_menu_on_black(snake)
+        relay.stop_reading()
+        snake.press("F1")  # comes through; the game's first picture is a write
+        self.assertEqual(self.assert_ends_by_itself(snake, (1,)), [LOST_DISPLAY])
 
     def test_its_window_destroyed_by_another_program_ends_it_with_one_line(self):
         # What `xdotool windowclose` does: XDestroyWindow from another client.

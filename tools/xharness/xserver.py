@@ -5,8 +5,10 @@ import os
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -244,3 +246,53 @@ class XServer:
         if self.home is not None:
             self.home.cleanup()
             self.home = None
+
+
+class DisplayRelay:
+    """A display number of its own whose connections it passes on to the server's, both ways,
+    until stop_reading: from then on it reads nothing more that a program sends (its ends of the
+    connections shut for reading), while what the server sends still arrives. A program's next
+    write then fails, as when the server's end closed between the program's look at the
+    connection, which found it open, and the write."""
+
+    def __init__(self, server):
+        number = next(free_display_numbers(first=6100))
+        self.name = f":{number}"
+        self.path = f"/tmp/.X11-unix/X{number}"
+        self.server_path = f"/tmp/.X11-unix/X{server.name.lstrip(':')}"
+        self.sockets = []
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                program, _ = self.listener.accept()
+            except OSError:
+                return  # closed
+            upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            upstream.connect(self.server_path)
+            self.sockets += [program, upstream]
+            for source, sink in ((program, upstream), (upstream, program)):
+                threading.Thread(target=self._pass, args=(source, sink), daemon=True).start()
+
+    @staticmethod
+    def _pass(source, sink):
+        try:
+            while data := source.recv(65536):
+                sink.sendall(data)
+        except OSError:
+            pass
+
+    def stop_reading(self):
+        for end in self.sockets[0::2]:
+            end.shutdown(socket.SHUT_RD)
+
+    def close(self):
+        self.listener.close()
+        for end in self.sockets:
+            end.close()
+        with contextlib.suppress(FileNotFoundError):
+            os.unlink(self.path)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -87,6 +88,10 @@ void guardX11Connection(const std::string& programName) {
   lostDisplayLine = programName + ": lost the connection to the display\n";
   XSetErrorHandler(noteXError);
   XSetIOErrorHandler(loseDisplay);
+  // Xlib writes to the server with writev, which raises SIGPIPE when the server's end went away
+  // after Xlib last found it open. Ignored, the write fails, and Xlib calls loseDisplay as for
+  // any broken connection. Nothing else of the game's needs the signal.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void watchX11Window(SDL_Window* window, void (*windowGone)()) {

@@ -13,8 +13,8 @@ struct SDL_Window;
 std::string x11DisplayCause();
 
 // Puts the game's handlers in place of Xlib's; called before SDL opens the display, so that a
-// server that goes away during start-up is caught too. Losing the display prints one line naming
-// the program and ends the process at once with status 1.
+// server that goes away during start-up is caught too. Losing the display, also in the middle of
+// a write, prints one line naming the program and ends the process at once with status 1.
 void guardX11Connection(const std::string& programName);
 
 // From now on an X error about this window, or a window that no longer exists when asked, means
