@@ -19,8 +19,9 @@ try:
 except ImportError as missing:
     XLIB_MISSING = str(missing)
 
-# Generous: a loaded machine may take seconds where an idle one takes milliseconds.
-TIMEOUT = 10.0
+# Generous: a loaded machine (sanitizer builds, tests side by side) may take seconds where an
+# idle one takes milliseconds.
+TIMEOUT = 20.0
 POLL = 0.03
 SCREEN = (1024, 768)
 
