@@ -336,6 +336,11 @@ class Gamepad(BrowserCase):
         self.assertEqual(self.js("return window.testPadListeners"), 1)
         self.press(0)
         self.wait_for_game()
+        self.press(1)
+        wait_until(lambda: self.js("return window.testMenu"), "the menu")
+        self.press(1)  # B in the menu ends the program, and with it the page's asking
+        wait_until(self.browser.find_element(By.ID, "message").is_displayed, "the closing line")
+        self.assertEqual(self.js("return window.testPadListeners"), 0)
 
 
 class Embedded(BrowserCase):
