@@ -241,8 +241,9 @@ def start_game(browser):
 
 def round_of_phases(browser, blank_url, game_url, settle, seconds):
     """The empty page, the tick floor, then the game's page through its menu (just opened, and
-    idle past its watch for gamepads), a standing and a circling snake and the pause: {phase: (CPU
-    %, rows a second)}. A game that ended early shows in its rows."""
+    left alone past its watch for gamepads), a standing snake (just after F1, and left alone), a
+    circling snake and the pause: {phase: (CPU %, rows a second)}. A game that ended early shows
+    in its rows."""
     figures = {}
     browser.get(blank_url)
     time.sleep(settle)
@@ -257,7 +258,10 @@ def round_of_phases(browser, blank_url, game_url, settle, seconds):
     time.sleep(max(0.0, loaded + PAD_WATCH_S + settle - time.monotonic()))
     figures["idle menu"] = cpu_percent(browser, seconds)
     start_game(browser)
+    started = time.monotonic()
     figures["game, standing"] = cpu_percent(browser, seconds)
+    time.sleep(max(0.0, started + PAD_WATCH_S + settle - time.monotonic()))
+    figures["standing, alone"] = cpu_percent(browser, seconds)
     press(browser, TURNS[0])
     figures["game, circling"] = cpu_percent(browser, seconds, turning=True)
     press(browser, Keys.ENTER)

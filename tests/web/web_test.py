@@ -32,8 +32,6 @@ CANNOT_START = "Das Spiel kann nicht starten"
 # The browser's window has room for a picture twice the size: the page must scale it by 2, crisp.
 FACTOR = 2
 
-# Generous: a loaded machine may take seconds where an idle one takes milliseconds.
-
 SITE = None
 CONTRACT = None
 
