@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -46,16 +47,25 @@ int fail(const char* what) {
 }  // namespace
 
 int main(int /*argc*/, char* /*argv*/[]) {
-  // Without this SDL may put an OpenGL context behind the window surface.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     return fail("SDL could not start its video");
   }
+  // Where the window has a surface of its own, without this SDL may put an OpenGL context behind
+  // it. Elsewhere (Wayland) the surface is a texture that only a renderer draws, as for the game.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (driver == "x11" || driver == "windows") {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        windowSize, windowSize, SDL_WINDOW_SHOWN);
+                                        windowSize, windowSize, SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     return fail("SDL could not create the window");
   }
+  // One size before it shows, as the game's window has, so that a tiling compositor floats it
+  // at that size instead of tiling it.
+  SDL_SetWindowMinimumSize(window, windowSize, windowSize);
+  SDL_SetWindowMaximumSize(window, windowSize, windowSize);
+  SDL_ShowWindow(window);
   if (!drawFrame(window)) {
     return fail("SDL could not show the first frame");
   }

@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """The game's window next to the floor (the cheapest SDL2 window, bench/floor.cpp): start-up,
-memory, threads and CPU, the program's and the X server's. The two run alternately, each run on a
-fresh Xvfb of its own, and the table gives medians with min-max and the game's ratio to the
-floor.
+memory, threads and CPU, the program's and the display server's. The two run alternately, each run
+on a fresh display server of its own, and the table gives medians with min-max and the game's
+ratio to the floor.
 
-Usage: bench/window.py [build-dir]     (default: build-release; RUNS=n changes the five runs each)
+Usage: bench/window.py [--wayland] [build-dir]
+       (default: build-release; RUNS=n changes the five runs each)
 
-Needs Xvfb and python3-xlib. No window manager runs, so the window keeps where the program puts it
-and gets the keyboard only by being given the focus.
+Under X it needs Xvfb and python3-xlib. No window manager runs, so the window keeps where the
+program puts it and gets the keyboard only by being given the focus. With --wayland the programs
+run under a headless sway of their own (sway and grim; as root they run as an unprivileged user,
+who must be able to read the build folder), which gives a new window the keyboard. There the
+picture is read with grim, a few times a second, so the first frame's time is coarse.
 """
 
 import os
@@ -24,7 +28,8 @@ sys.path.insert(0, str(REPO / "tools"))
 from xharness import procfs  # noqa: E402
 from xharness.program import Program  # noqa: E402
 from xharness.screen import GAME_CAPTION, SIZE  # noqa: E402
-from xharness.xserver import XServer, missing_x_tools  # noqa: E402
+from xharness.wayland import Compositor, WaylandProgram, missing_wayland_tools  # noqa: E402
+from xharness.xserver import NotShown, XServer, missing_x_tools  # noqa: E402
 
 try:
     from Xlib import X
@@ -41,20 +46,27 @@ TURNS = ("Up", "Right", "Down", "Left")
 
 
 class Run:
-    """One run of one program on a server of its own, measured from outside."""
+    """One run of one program on an X server of its own, measured from outside."""
 
     def __init__(self, kind, exe):
         self.kind = kind
-        self.server = XServer()
-        self.d = self.server.display
-        # Mapping a top-level window reaches the root's substructure listeners as it happens.
-        self.server.root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        self.d.sync()
+        self.server = self.display_server()
         self.started = time.monotonic()
-        self.program = Program(self.server, exe, cwd=os.path.dirname(exe))
+        self.program = self.launch(exe)
         self.pid = self.program.proc.pid
         self.threads = 0
         self.result = {"kind": kind, "cpu": {}, "xcpu": {}, "notes": []}
+
+    def display_server(self):
+        server = XServer()
+        self.d = server.display
+        # Mapping a top-level window reaches the root's substructure listeners as it happens.
+        server.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.d.sync()
+        return server
+
+    def launch(self, exe):
+        return Program(self.server, exe, cwd=os.path.dirname(exe))
 
     def check_alive(self):
         if self.program.proc.poll() is not None:
@@ -62,6 +74,7 @@ class Run:
                                f"{self.program.error_text()!r}")
 
     def wait_for_map(self):
+        """The time the window was mapped; from then on the program's window is known."""
         deadline = self.started + TIMEOUT_S
         while time.monotonic() < deadline:
             self.check_alive()
@@ -69,8 +82,13 @@ class Run:
             while self.d.pending_events():
                 event = self.d.next_event()
                 if event.type == X.MapNotify:
-                    return event.window, time.monotonic()
+                    self.program.window = self.d.create_resource_object("window", event.window.id)
+                    return time.monotonic()
         raise RuntimeError(f"{self.kind}: no window mapped within {TIMEOUT_S:.0f} s")
+
+    def give_keyboard(self):
+        self.program.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.d.sync()
 
     def image(self):
         return self.program.image_words(0, 0, SIZE, SIZE)
@@ -78,8 +96,11 @@ class Run:
     def wait_for_first_frame(self):
         deadline = self.started + TIMEOUT_S
         while time.monotonic() < deadline:
-            if any(self.image()):
-                return time.monotonic()
+            try:
+                if any(self.image()):
+                    return time.monotonic()
+            except NotShown:
+                pass  # not yet at its size
             self.check_alive()
             time.sleep(POLL_S)
         raise RuntimeError(f"{self.kind}: the window stayed black for {TIMEOUT_S:.0f} s")
@@ -88,7 +109,7 @@ class Run:
         self.threads = max(self.threads, procfs.thread_count(self.pid))
 
     def phase(self, name, turning=False):
-        """CPU of the program and of the X server over PHASE_S seconds, in % of one core."""
+        """CPU of the program and of the display server over PHASE_S seconds, in % of one core."""
         self.check_alive()
         xpid = self.server.proc.pid
         cpu0, x0, t0 = procfs.cpu_ns(self.pid), procfs.cpu_ns(xpid), time.monotonic()
@@ -125,13 +146,11 @@ class Run:
         raise RuntimeError("no game after five tries of F1")
 
     def measure(self):
-        window, mapped = self.wait_for_map()
-        self.program.window = self.d.create_resource_object("window", window.id)
+        mapped = self.wait_for_map()
         frame = self.wait_for_first_frame()
         self.result["map_ms"] = 1000.0 * (mapped - self.started)
         self.result["frame_ms"] = 1000.0 * (frame - self.started)
-        self.program.window.set_input_focus(X.RevertToParent, X.CurrentTime)
-        self.d.sync()
+        self.give_keyboard()
         time.sleep(max(0.0, mapped + MEMORY_AFTER_S - time.monotonic()))
         memory = procfs.status(self.pid)
         self.result["rss_kb"] = memory["VmRSS"]
@@ -166,6 +185,24 @@ class Run:
         self.server.close()
 
 
+class WaylandRun(Run):
+    """One run of one program under a headless sway of its own, measured from outside; the
+    compositor's figures stand where the X server's do."""
+
+    def display_server(self):
+        return Compositor()
+
+    def launch(self, exe):
+        return WaylandProgram(self.server, exe, cwd=os.path.dirname(exe))
+
+    def wait_for_map(self):
+        self.program.wait_for_window()
+        return time.monotonic()
+
+    def give_keyboard(self):
+        pass  # sway gives a new window the keyboard
+
+
 def spread(values, scale=1.0, digits=1):
     if not values:
         return "-"
@@ -178,7 +215,8 @@ def median(values):
     return statistics.median(values) if values else None
 
 
-def report(runs):
+def report(runs, server):
+    """The table of figures, the display server's CPU under its name."""
     by = {kind: [r for r in runs if r["kind"] == kind] for kind in ("floor", "game")}
     for r in runs:
         for note in r["notes"]:
@@ -228,10 +266,10 @@ def report(runs):
         lambda r: r["cpu"]["idle"], digits=3, limit=0.5)
     row("CPU, game standing (%)", None, lambda r: r["cpu"]["standing"], digits=3, limit=1)
     row("CPU, game moving (%)", None, lambda r: r["cpu"]["moving"], digits=3, limit=1)
-    row("X server CPU, idle / menu (%)", lambda r: r["xcpu"]["idle"],
+    row(f"{server} CPU, idle / menu (%)", lambda r: r["xcpu"]["idle"],
         lambda r: r["xcpu"]["idle"], digits=3)
-    row("X server CPU, game standing (%)", None, lambda r: r["xcpu"]["standing"], digits=3)
-    row("X server CPU, game moving (%)", None, lambda r: r["xcpu"]["moving"], digits=3)
+    row(f"{server} CPU, game standing (%)", None, lambda r: r["xcpu"]["standing"], digits=3)
+    row(f"{server} CPU, game moving (%)", None, lambda r: r["xcpu"]["moving"], digits=3)
 
     print(f"{len(by['floor'])} floor runs and {len(by['game'])} game runs; "
           "median (min-max); ratio = game median / floor median")
@@ -245,7 +283,10 @@ def report(runs):
 
 
 def main():
-    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build-release")
+    arguments = sys.argv[1:]
+    wayland = "--wayland" in arguments
+    folders = [a for a in arguments if a != "--wayland"]
+    build = pathlib.Path(folders[0] if folders else "build-release")
     if not build.is_dir() and (REPO / build).is_dir():
         build = REPO / build
     build = build.resolve()
@@ -254,20 +295,20 @@ def main():
     for exe in exes.values():
         if not os.access(exe, os.X_OK):
             sys.exit(f"window.py: {exe} is missing; build with -DSNAKE_BENCH=ON first")
-    missing = missing_x_tools()
+    missing = missing_wayland_tools() if wayland else missing_x_tools()
     if missing:
         sys.exit("window.py: needs " + " and ".join(missing))
+    kind_of_run = WaylandRun if wayland else Run
     results = []
     for number in range(1, runs + 1):
         for kind, exe in exes.items():
             print(f"run {number} of {runs}: {kind}", file=sys.stderr)
-            run = Run(kind, str(exe))
+            run = kind_of_run(kind, str(exe))
             try:
                 results.append(run.measure())
             finally:
                 run.close()
-    report(results)
-
+    report(results, "sway" if wayland else "X server")
 
 if __name__ == "__main__":
     main()
