@@ -106,16 +106,22 @@ class FullScreenCase(case.XProgramCase):
                                [first_difference(pixels, picture, SIZE)],
                                "the picture from before full screen")
 
-    def to_full_screen_and_back(self, snake, picture, there, back):
-        """Alt+Enter typed as there, the picture scaled; typed as back, the picture as before."""
-        snake.type(there)
+    def wait_for_scaled_full_screen(self, snake, picture):
         self.wait_for_full_screen(snake)
         # Nothing on the screen changes meanwhile: only showing the whole picture anew on the new
         # surface can put it there.
         self.wait_for_scaled(snake, picture)
-        snake.type(back)
+
+    def wait_for_window_showing(self, snake, picture):
         self.wait_for_window(snake)
         self.wait_for_same_picture(snake, picture)
+
+    def to_full_screen_and_back(self, snake, picture, there, back):
+        """Alt+Enter typed as there, the picture scaled; typed as back, the picture as before."""
+        snake.type(there)
+        self.wait_for_scaled_full_screen(snake, picture)
+        snake.type(back)
+        self.wait_for_window_showing(snake, picture)
 
     def full_screen_picture(self, snake):
         """The 400 x 400 picture behind the full screen: one pixel of each block."""
@@ -194,11 +200,9 @@ class FactorTwoTest(MenuInFullScreen, FullScreenCase):
         snake.window.change_property(snake.d.intern_atom("_NET_WM_STATE"), Xatom.ATOM, 32,
                                      maximised)
         snake.d.sync()
-        self.wait_for_full_screen(snake)
-        self.wait_for_scaled(snake, picture)
+        self.wait_for_scaled_full_screen(snake, picture)
         snake.type(("Alt_L", "Return"))
-        self.wait_for_window(snake)
-        self.wait_for_same_picture(snake, picture)
+        self.wait_for_window_showing(snake, picture)
         snake.press("Escape")
         self.assert_exits(snake, 0)
 
@@ -208,14 +212,11 @@ class FactorTwoTest(MenuInFullScreen, FullScreenCase):
         snake = self.start()
         picture = self.wait_for_menu_on_black(snake)
         snake.type(("Alt_L", "Return"))
-        self.wait_for_full_screen(snake)
-        self.wait_for_scaled(snake, picture)
+        self.wait_for_scaled_full_screen(snake, picture)
         snake.ask_manager("_NET_WM_STATE", WM_STATE_REMOVE, "_NET_WM_STATE_FULLSCREEN", 0, 2)
-        self.wait_for_window(snake)
-        self.wait_for_same_picture(snake, picture)
+        self.wait_for_window_showing(snake, picture)
         snake.type(("Alt_L", "Return"))
-        self.wait_for_full_screen(snake)
-        self.wait_for_scaled(snake, picture)
+        self.wait_for_scaled_full_screen(snake, picture)
         snake.close_button()
         self.assert_exits(snake, 0)
 
@@ -226,11 +227,9 @@ class FactorTwoTest(MenuInFullScreen, FullScreenCase):
         snake = self.start()
         picture = self.wait_for_menu_on_black(snake)
         snake.ask_manager("_NET_WM_STATE", WM_STATE_ADD, "_NET_WM_STATE_FULLSCREEN", 0, 2)
-        self.wait_for_full_screen(snake)
-        self.wait_for_scaled(snake, picture)
+        self.wait_for_scaled_full_screen(snake, picture)
         snake.type(("Alt_L", "Return"))
-        self.wait_for_window(snake)
-        self.wait_for_same_picture(snake, picture)
+        self.wait_for_window_showing(snake, picture)
         snake.press("Escape")
         self.assert_exits(snake, 0)
 
@@ -242,8 +241,7 @@ class FactorTwoTest(MenuInFullScreen, FullScreenCase):
         snake = self.start(server=server)
         picture = self.wait_for_menu_on_black(snake)
         snake.type(("Alt_L", "Return"))
-        self.wait_for_full_screen(snake)
-        self.wait_for_scaled(snake, picture)
+        self.wait_for_scaled_full_screen(snake, picture)
         server.kill_window_manager()
         snake.type(("Alt_L", "Return"))
         screen_w, screen_h = self.SCREEN
