@@ -23,13 +23,14 @@ import sys
 import time
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
-# The harness lives with the other tools of this tree.
-sys.path.insert(0, str(REPO / "tools"))
-from xharness import procfs  # noqa: E402
-from xharness.program import Program  # noqa: E402
-from xharness.screen import GAME_CAPTION, SIZE  # noqa: E402
-from xharness.wayland import Compositor, WaylandProgram, missing_wayland_tools  # noqa: E402
-from xharness.xserver import NotShown, XServer, missing_x_tools  # noqa: E402
+# What the tools share, and the real-window harness beside the window tests.
+sys.path[:0] = [str(REPO / "tools"), str(REPO / "tests" / "window")]
+from common import procfs  # noqa: E402
+from common.screen import GAME_CAPTION, SIZE  # noqa: E402
+from common.waiting import NotShown  # noqa: E402
+from harness.program import Program  # noqa: E402
+from harness.wayland import Compositor, WaylandProgram, missing_wayland_tools  # noqa: E402
+from harness.xserver import XServer, missing_x_tools  # noqa: E402
 
 try:
     from Xlib import X

@@ -3,7 +3,7 @@
 # corpus into a working corpus that grows from run to run, and fuzzes with two workers until the
 # given number of seconds of fuzzing, summed over both workers, is spent (the default 1800 takes
 # 15 minutes on the clock). Prints executions, coverage, corpus size and findings; exits 1 when it
-# found anything. Every finding belongs in tests/test_bmp.cpp as a regression fixture.
+# found anything. Every finding belongs in tests/unit/test_bmp.cpp as a regression fixture.
 #
 # Usage: tools/fuzz.sh [seconds]    Environment: FUZZ_JOBS (2), FUZZ_DIR (build-fuzz/long-run)
 set -euo pipefail

@@ -7,7 +7,7 @@ Usage: make_fuzz_corpus.py [directory]   (default: fuzz/corpus beside this scrip
 import pathlib
 import sys
 
-from xharness.pictures import bmp_bytes
+from common.pictures import bmp_bytes
 
 
 def encode_row(values, width, bpp):

@@ -17,7 +17,7 @@ import pathlib
 import struct
 import sys
 
-from xharness.pictures import bmp_bytes, bmp_rows, png_bytes, read_sprite
+from common.pictures import bmp_bytes, bmp_rows, png_bytes, read_sprite
 
 CELL = 8
 BOARD = 0

@@ -12,7 +12,7 @@ load.
 import pathlib
 import sys
 
-from xharness.pictures import bmp_bytes
+from common.pictures import bmp_bytes
 
 BACKGROUND = 0x101010
 FORBIDDEN = {0x000000: "pure black", 0xFFFFFF: "pure white", 0xFF00FF: "the key colour"}

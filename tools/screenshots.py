@@ -11,12 +11,17 @@ import pathlib
 import sys
 import time
 
-from xharness.pictures import read_sprite, write_png
-from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, ITEM_CELLS, SIZE, Snake, cell_at,
-                             menu_problems)
-from xharness.xserver import XServer, require_x_tools, wait_until
+REPO = pathlib.Path(__file__).resolve().parent.parent
+# The real-window harness lives beside the window tests.
+sys.path.insert(0, str(REPO / "tests" / "window"))
+from common.pictures import read_sprite, write_png  # noqa: E402
+from common.screen import (CELL, GAME_CAPTION, HEAD_START, ITEM_CELLS, SIZE, cell_at,  # noqa: E402
+                           menu_problems)
+from common.waiting import wait_until  # noqa: E402
+from harness.program import Snake  # noqa: E402
+from harness.xserver import XServer, require_x_tools  # noqa: E402
 
-DOCS = pathlib.Path(__file__).resolve().parent.parent / "docs"
+DOCS = REPO / "docs"
 # Generous for a loaded machine; the shot is taken as soon as the picture is there.
 TIMEOUT = 15.0
 

@@ -13,16 +13,21 @@ Usage: soak_window.py --exe PATH/TO/snake --minutes N [--slack-kib 512] [--seed 
 
 import argparse
 import os
+import pathlib
 import random
 import sys
 import time
 
-from xharness.pictures import read_sprite
-from xharness.procfs import resident_kib, thread_count
-from xharness.screen import (GAME_CAPTION, HEAD_START, Snake, cell_at, cells_showing, menu_cells,
-                             menu_problems, xor_cells)
-from xharness.steering import Driver, game_over_shown, letter_glyphs
-from xharness.xserver import TIMEOUT, XServer, require_x_tools, wait_until
+# The real-window harness lives beside the window tests.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "window"))
+from common.pictures import read_sprite  # noqa: E402
+from common.procfs import resident_kib, thread_count  # noqa: E402
+from common.screen import (GAME_CAPTION, HEAD_START, cell_at, cells_showing,  # noqa: E402
+                           menu_cells, menu_problems, xor_cells)
+from common.waiting import TIMEOUT, wait_until  # noqa: E402
+from harness.program import Snake  # noqa: E402
+from harness.steering import Driver, game_over_shown, letter_glyphs  # noqa: E402
+from harness.xserver import XServer, require_x_tools  # noqa: E402
 
 SAMPLE_EVERY = 10.0
 ARROWS = ("Up", "Down", "Left", "Right")

@@ -1,16 +1,16 @@
-"""Runs a command inside a headless Wayland compositor of its own (tools/xharness/wayland.py),
-with SDL told to use Wayland, and ends with its status: the contract's table on a compositor.
-When the tests run as root, the command runs as the compositor's user, who must be able to read
-and run it.
+"""Runs a command inside a headless Wayland compositor of its own
+(tests/window/harness/wayland.py), with SDL told to use Wayland, and ends with its status: the
+contract's table on a compositor. When the tests run as root, the command runs as the
+compositor's user, who must be able to read and run it.
 
-PYTHONPATH=tools python3 tests/contract/in_wayland.py build/tests/contract/contract_sdl
+PYTHONPATH=tools:tests/window python3 tests/contract/in_wayland.py build/tests/contract/contract_sdl
 """
 
 import subprocess
 import sys
 import unittest
 
-from xharness.wayland import UNPRIVILEGED_USER, Compositor, require_wayland_tools
+from harness.wayland import UNPRIVILEGED_USER, Compositor, require_wayland_tools
 
 
 # The status by which ctest counts the test as skipped (SKIP_RETURN_CODE).

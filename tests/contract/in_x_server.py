@@ -1,14 +1,14 @@
 """Runs a command inside an Xvfb of its own, with SDL told to use X11, and ends with its status:
 the contract's table on a real display server.
 
-PYTHONPATH=tools python3 tests/contract/in_x_server.py build/tests/contract/contract_sdl
+PYTHONPATH=tools:tests/window python3 tests/contract/in_x_server.py build/tests/contract/contract_sdl
 """
 
 import subprocess
 import sys
 
-from xharness.program import program_env
-from xharness.xserver import XServer, require_x_tools
+from harness.program import program_env
+from harness.xserver import XServer, require_x_tools
 
 
 def main():

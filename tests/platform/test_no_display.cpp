@@ -14,8 +14,8 @@
 
 #include <cstdio>
 
+#include "environment.h"
 #include "standard_error.h"
-#include "support/environment.h"
 #endif
 
 namespace {

@@ -18,7 +18,7 @@
 #if !defined(_WIN32)
 #include <unistd.h>
 
-#include "support/environment.h"
+#include "environment.h"
 #endif
 
 #include "key_queue.h"

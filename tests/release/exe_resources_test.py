@@ -18,7 +18,7 @@ import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from xharness.pictures import read_png
+from common.pictures import read_png
 
 try:
     import pefile
@@ -26,7 +26,7 @@ except ImportError as missing:
     pefile = None
     PEFILE_MISSING = str(missing)
 
-ICONS = pathlib.Path(__file__).resolve().parent.parent / "packaging" / "icons"
+ICONS = pathlib.Path(__file__).resolve().parents[2] / "packaging" / "icons"
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 ENGLISH, GERMAN = "040904B0", "040704B0"  # US English and German, each in UTF-16
 SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"

@@ -7,7 +7,7 @@ is named in any of them, and the Debian package is checked by lintian, hardening
 desktop's validators, unpacked into a scratch root, its layout and control fields checked, and
 the game it installs run to the menu in an Xvfb.
 
-Usage: PYTHONPATH=tools release_test.py [unittest arguments]
+Usage: PYTHONPATH=tools:tests/window release_test.py [unittest arguments]
 
 Ends with status 77, which CTest counts as skipped, when the tools are missing; with CI set in
 the environment a missing tool fails instead.
@@ -31,9 +31,9 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from xharness import case, xserver
+from harness import case, xserver
 
-SOURCE = pathlib.Path(__file__).resolve().parent.parent
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
 
 SKIPPED = 77
 NAME = "snake-sdl"

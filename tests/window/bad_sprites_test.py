@@ -15,9 +15,10 @@ import shutil
 import struct
 import tempfile
 
-from xharness import case, procfs
-from xharness.pictures import MAGENTA, bmp_bytes, bmp_rows, sprite_from_bmp
-from xharness.screen import CELL, SPRITE_FILES, menu_cells
+from common import procfs
+from common.pictures import MAGENTA, bmp_bytes, bmp_rows, sprite_from_bmp
+from common.screen import CELL, SPRITE_FILES, menu_cells
+from harness import case
 
 LARGEST = 2**31 - 1
 # Three games' own buffers and the sanitizers' quarantine stay far below the 16 MiB that one read

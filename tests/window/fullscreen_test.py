@@ -9,10 +9,11 @@ On X, full screen is the window manager's job, so these run with one, as desktop
 
 import array
 
-from xharness import case
-from xharness.screen import (CELL, FRAME, GAME_CAPTION, HEAD_START, SIZE, cell_at,
-                             grid_of_lit_cells, menu_problems)
-from xharness.xserver import XServer, wait_until
+from common.screen import (CELL, FRAME, GAME_CAPTION, HEAD_START, SIZE, cell_at, grid_of_lit_cells,
+                           menu_problems)
+from common.waiting import wait_until
+from harness import case
+from harness.xserver import XServer
 
 try:
     from Xlib import Xatom

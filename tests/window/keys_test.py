@@ -14,9 +14,9 @@ and drops the rest, so the snake's first move after the pause tells what the key
 
 import time
 
-from xharness import case
-from xharness.steering import REVERSE, HeadTracker
-from xharness.xserver import wait_until
+from common.waiting import wait_until
+from harness import case
+from harness.steering import REVERSE, HeadTracker
 
 # A moving head moves every 120 ms; standing for this long is the pause.
 STILL_S = 1.0

@@ -17,9 +17,11 @@ import subprocess
 import tempfile
 import unittest
 
-from xharness import case, procfs
-from xharness.program import program_env
-from xharness.xserver import TIMEOUT, XServer, free_display_numbers, require_x_tools, wait_until
+from common import procfs
+from common.waiting import TIMEOUT, wait_until
+from harness import case
+from harness.program import program_env
+from harness.xserver import XServer, free_display_numbers, require_x_tools
 
 try:
     from Xlib import X, display

@@ -9,11 +9,11 @@ Usage: rough_input_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [
 import os
 import time
 
-from xharness import case
-from xharness.procfs import resident_kib, sanitizer_in, thread_count
-from xharness.screen import GAME_CAPTION, menu_cells
-from xharness.steering import HeadTracker
-from xharness.xserver import wait_until
+from common.procfs import resident_kib, sanitizer_in, thread_count
+from common.screen import GAME_CAPTION, menu_cells
+from common.waiting import wait_until
+from harness import case
+from harness.steering import HeadTracker
 
 try:
     from Xlib import X, display

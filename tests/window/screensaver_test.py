@@ -4,8 +4,8 @@
 Usage: screensaver_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [unittest args]
 """
 
-from xharness import case
-from xharness.xserver import wait_until
+from common.waiting import wait_until
+from harness import case
 
 try:
     from Xlib.ext import screensaver

@@ -9,10 +9,10 @@ Usage: shutdown_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [uni
 
 import time
 
-from xharness import case
-from xharness.screen import GAME_CAPTION, HEAD_START, menu_cells
-from xharness.steering import HeadTracker, drive_to_game_over
-from xharness.xserver import wait_until
+from common.screen import GAME_CAPTION, HEAD_START, menu_cells
+from common.waiting import wait_until
+from harness import case
+from harness.steering import HeadTracker, drive_to_game_over
 
 # Time for a game to reach the Game Over wait: four meals and a turn into the body, and a few
 # tries when a wall comes first.

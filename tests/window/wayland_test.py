@@ -13,10 +13,10 @@ import tempfile
 import time
 import unittest
 
-from xharness import case
-from xharness.screen import FRAME, SIZE, menu_problems
-from xharness.wayland import Compositor, read_ppm
-from xharness.xserver import TIMEOUT, wait_until
+from common.screen import FRAME, SIZE, menu_problems
+from common.waiting import TIMEOUT, wait_until
+from harness import case
+from harness.wayland import Compositor, read_ppm
 
 LOST_DISPLAY = "snake: lost the connection to the display"
 # The compositor killed this long after the program started: every 2 ms over the first 40, where

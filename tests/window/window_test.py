@@ -14,13 +14,13 @@ import tempfile
 import time
 import unittest
 
-from xharness import case
-from xharness.pictures import read_bmp, read_png
-from xharness.program import program_env
-from xharness.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
-from xharness.steering import HeadTracker
-from xharness.xserver import (SCREEN, TIMEOUT, DisplayRelay, XServer, free_display_numbers,
-                              require_x_tools, wait_until)
+from common.pictures import read_bmp, read_png
+from common.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
+from common.waiting import TIMEOUT, wait_until
+from harness import case
+from harness.program import program_env
+from harness.steering import HeadTracker
+from harness.xserver import SCREEN, DisplayRelay, XServer, free_display_numbers, require_x_tools
 
 try:
     from Xlib import Xatom

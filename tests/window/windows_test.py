@@ -10,9 +10,9 @@ Usage: windows_test.py --exe PATH/TO/snake.exe --launcher wine [unittest argumen
 """
 
 from bad_sprites_test import Scratch
-from xharness import case
-from xharness.screen import menu_cells
-from xharness.xserver import wait_until
+from common.screen import menu_cells
+from common.waiting import wait_until
+from harness import case
 
 
 class MessageBoxTest(case.XProgramCase):

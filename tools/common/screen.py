@@ -1,8 +1,5 @@
 """What the game shows in its 400 x 400 window: sizes, the menu, cells, sprites on the board."""
 
-from .program import Program
-from .xserver import TIMEOUT, wait_until
-
 SIZE = 400
 CELL = 8
 WHITE = 0xFFFFFF
@@ -97,24 +94,3 @@ def game_start_problems(pixels, head, food):
         return [f"food shows on {food_cells[:8]}; lit cells {lit[:8]}"]
     stray = [c for c in lit if c not in (HEAD_START, food_cells[0])]
     return [f"stray pixels in cells {stray[:8]}"] if stray else []
-
-
-class SnakePicture:
-    """The game's picture, and waits on what it shows, for a program whose window gives its
-    pixels as image_words (on an X server or under a Wayland compositor)."""
-
-    def pixels(self):
-        """The window's 400 x 400 pixels as 0xRRGGBB, row by row."""
-        return list(self.image_words(0, 0, SIZE, SIZE))
-
-    def wait_for_picture(self, problems_of, what, timeout=TIMEOUT):
-        """Polls the window until problems_of(pixels) finds none; returns those pixels."""
-        def check():
-            pixels = self.pixels()
-            problems = problems_of(pixels)
-            return (None if problems else pixels), "; ".join(map(str, problems[:6]))
-        return wait_until(check, timeout=timeout, what=what)
-
-
-class Snake(SnakePicture, Program):
-    """The game's program on an X server."""

@@ -4,7 +4,8 @@ A script defines XProgramCase subclasses and ends with case.main(), which takes
 --exe PATH [--launcher CMD] [--assets DIR] [--wayland] before the unittest arguments. --launcher
 is put in front of the program, split like a shell would: --launcher wine runs snake.exe under
 Wine. --wayland runs the cases under a headless Wayland compositor instead of an X server.
-The scripts find this package through PYTHONPATH=tools, which ctest sets for them.
+The scripts find this package beside them, and tools/common through PYTHONPATH=tools, which
+ctest sets for them.
 """
 
 import argparse
@@ -15,11 +16,13 @@ import sys
 import unittest
 from dataclasses import dataclass
 
-from .pictures import as_on_16_bits, read_sprite
-from .program import auto_repeat_on
-from .screen import GAME_CAPTION, Snake, game_start_problems, menu_cells, menu_problems
+from common.pictures import as_on_16_bits, read_sprite
+from common.screen import GAME_CAPTION, game_start_problems, menu_cells, menu_problems
+from common.waiting import TIMEOUT
+
+from .program import Snake, auto_repeat_on
 from .wayland import Compositor, WaylandSnake, require_wayland_tools
-from .xserver import SCREEN, TIMEOUT, XServer, require_x_tools
+from .xserver import SCREEN, XServer, require_x_tools
 
 
 @dataclass

@@ -10,9 +10,10 @@ import sys
 import tempfile
 import time
 
-from . import procfs
-from .pictures import rgb565_to_rgb888
-from .xserver import TIMEOUT, NotShown, wait_until
+from common import procfs
+from common.pictures import rgb565_to_rgb888
+from common.screen import SIZE
+from common.waiting import TIMEOUT, NotShown, wait_until
 
 try:
     from Xlib import X, XK, error as xerror, protocol
@@ -276,3 +277,24 @@ def auto_repeat_on(d):
     d.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOn)
     d.sync()
     return bool(d.get_keyboard_control().global_auto_repeat)
+
+
+class SnakePicture:
+    """The game's picture, and waits on what it shows, for a program whose window gives its
+    pixels as image_words (on an X server or under a Wayland compositor)."""
+
+    def pixels(self):
+        """The window's 400 x 400 pixels as 0xRRGGBB, row by row."""
+        return list(self.image_words(0, 0, SIZE, SIZE))
+
+    def wait_for_picture(self, problems_of, what, timeout=TIMEOUT):
+        """Polls the window until problems_of(pixels) finds none; returns those pixels."""
+        def check():
+            pixels = self.pixels()
+            problems = problems_of(pixels)
+            return (None if problems else pixels), "; ".join(map(str, problems[:6]))
+        return wait_until(check, timeout=timeout, what=what)
+
+
+class Snake(SnakePicture, Program):
+    """The game's program on an X server."""

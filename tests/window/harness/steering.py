@@ -9,7 +9,7 @@ rest.
 import re
 import time
 
-from .screen import CELL, HEAD_START, MENU_LINES, SIZE, cells_showing, menu_cells, text_cell
+from common.screen import CELL, HEAD_START, MENU_LINES, SIZE, cells_showing, menu_cells, text_cell
 
 STEPS = {"Up": (0, -CELL), "Down": (0, CELL), "Left": (-CELL, 0), "Right": (CELL, 0)}
 REVERSE = {"Up": "Down", "Down": "Up", "Left": "Right", "Right": "Left"}

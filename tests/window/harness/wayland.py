@@ -19,10 +19,11 @@ import tempfile
 import time
 import unittest
 
-from .program import Process, changed_env
-from .screen import SnakePicture
+from common.waiting import TIMEOUT, NotShown, wait_until
+
+from .program import Process, SnakePicture, changed_env
 from .wayland_keyboard import VirtualKeyboard
-from .xserver import SCREEN, TIMEOUT, NotShown, wait_until
+from .xserver import SCREEN
 
 TOOLS = (("sway", "sway"), ("swaymsg", "sway"), ("grim", "grim"), ("setpriv", "util-linux"))
 # The user that the compositor and its clients run as when the tests run as root.

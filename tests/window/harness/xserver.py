@@ -12,6 +12,8 @@ import threading
 import time
 import unittest
 
+from common.waiting import POLL, TIMEOUT, wait_until
+
 try:
     from Xlib import X, XK, display, error as xerror
     from Xlib.ext import xtest
@@ -19,36 +21,7 @@ try:
 except ImportError as missing:
     XLIB_MISSING = str(missing)
 
-# Generous: a loaded machine (sanitizer builds, tests side by side) may take seconds where an
-# idle one takes milliseconds.
-TIMEOUT = 20.0
-POLL = 0.03
 SCREEN = (1024, 768)
-
-
-class NotShown(Exception):
-    """A window's pixels cannot be read now: it is unmapped, or partly off the screen, as for a
-    moment while it changes size."""
-
-
-def wait_until(predicate, timeout=TIMEOUT, what="the condition"):
-    """Polls until predicate returns something true and returns it; fails with what was last seen.
-
-    predicate returns (value, description): value is the outcome, description says what the
-    last look found, for the failure message. A look that finds the window not shown counts as
-    one that found nothing yet.
-    """
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            value, seen = predicate()
-        except NotShown as hidden:
-            value, seen = None, f"the window not shown ({hidden})"
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"waited {timeout:.0f} s for {what}; last seen: {seen}")
-        time.sleep(POLL)
 
 
 def missing_x_tools(window_manager=False):
