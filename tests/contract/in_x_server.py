@@ -6,13 +6,21 @@ PYTHONPATH=tools:tests/window python3 tests/contract/in_x_server.py build/tests/
 
 import subprocess
 import sys
+import unittest
 
 from harness.program import program_env
 from harness.xserver import XServer, require_x_tools
 
+# The status by which ctest counts the test as skipped (SKIP_RETURN_CODE).
+SKIPPED = 77
+
 
 def main():
-    require_x_tools()
+    try:
+        require_x_tools()
+    except unittest.SkipTest as missing:
+        print(missing, file=sys.stderr)
+        return SKIPPED
     server = XServer()
     try:
         env = program_env(server.name, {"SDL_VIDEODRIVER": "x11"})
