@@ -10,6 +10,7 @@
 
 #include "input_mapping.h"
 #include "key_queue.h"
+#include "running_platform.h"
 #include "screen_model.h"
 #include "sdl_platform.h"
 #include "sdl_window.h"
@@ -21,14 +22,6 @@ namespace {
 // silent by default; a player's window has it while played.
 void letControllersSpeakWithoutFocus() {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-}
-
-void resetScreenAndKeys() {
-  {
-    const std::lock_guard lock(theScreen().mutex());
-    theScreen().reset();
-  }
-  resetKeyQueue();
 }
 
 // A controller with every button and axis of SDL's game-controller layout, and the test's own
@@ -173,16 +166,19 @@ Key keyWithin(std::chrono::milliseconds deadline) {
   return Key::None;
 }
 
+class GamepadPlatform : public RunningSdlPlatform {
+ protected:
+  void SetUp() override {
+    letControllersSpeakWithoutFocus();
+    RunningSdlPlatform::SetUp();
+  }
+};
+
 // The whole platform with its window thread: a controller plugged in while the menu waits is read
 // without any other event to wake the window, and pulling it out mid-game neither ends the program
 // nor stops the keyboard's keys.
-TEST(GamepadPlatform, ControllersComeAndGoWhileTheWindowRuns) {
+TEST_F(GamepadPlatform, ControllersComeAndGoWhileTheWindowRuns) {
   constexpr auto generous = std::chrono::milliseconds(3000);
-  letControllersSpeakWithoutFocus();
-  resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake", std::chrono::seconds(30));
-  installPlatform(platform);
-  openScreen(400, 400, 32, 1, false);
   for (int round = 1; round <= 2; ++round) {
     VirtualPad pad;
     ASSERT_TRUE(pad.attached()) << SDL_GetError();

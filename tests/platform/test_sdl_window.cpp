@@ -22,20 +22,13 @@
 #endif
 
 #include "key_queue.h"
+#include "running_platform.h"
 #include "screen_model.h"
 #include "sdl_platform.h"
 #include "sdl_window.h"
 #include "testing.h"
 
 namespace {
-
-void resetScreenAndKeys() {
-  {
-    const std::lock_guard lock(theScreen().mutex());
-    theScreen().reset();
-  }
-  resetKeyQueue();
-}
 
 // The one window SDL has open.
 SDL_Window* openSdlWindow() {
@@ -263,11 +256,7 @@ bool showsWithin(std::chrono::milliseconds deadline, int x, int y, Uint32 color)
 
 // The whole platform, with its window thread: keys pushed from another thread wake the game,
 // and a drawing wakes the window, which shows it.
-TEST(SdlPlatform, RunsTheWindowOnAThreadOfItsOwn) {
-  resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake", std::chrono::seconds(30));
-  installPlatform(platform);
-  openScreen(400, 400, 32, 1, false);
+TEST_F(RunningSdlPlatform, RunsTheWindowOnAThreadOfItsOwn) {
   EXPECT_EQ(platform.programName(), "snake");
   pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
   EXPECT_EQ(waitForKey(), Key::Down);
@@ -279,18 +268,12 @@ TEST(SdlPlatform, RunsTheWindowOnAThreadOfItsOwn) {
   EXPECT_EQ(openSdlWindow(), nullptr);
 }
 
-// A window thread whose wait between passes is bounded only after half a minute: whatever shows,
-// or ends, well before that was woken, however loaded the machine.
-constexpr auto longIdleBound = std::chrono::seconds(30);
+// Well within the window thread's idle bound.
 constexpr auto prompt = std::chrono::seconds(10);
 
 // Anything that fails to wake the window thread shows only after its idle bound. Each step
 // starts just after a pass.
-TEST(SdlPlatform, DrawingsAndANewSurfaceShowWithoutWaitingForTheIdleTimeout) {
-  resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake", longIdleBound);
-  installPlatform(platform);
-  openScreen(400, 400, 32, 1, false);
+TEST_F(RunningSdlPlatform, DrawingsAndANewSurfaceShowWithoutWaitingForTheIdleTimeout) {
   pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
   EXPECT_EQ(waitForKey(), Key::Down);
   for (const Color color : {0x00ff00u, 0x0000ffu}) {
@@ -315,11 +298,7 @@ TEST(SdlPlatform, DrawingsAndANewSurfaceShowWithoutWaitingForTheIdleTimeout) {
 
 // Between passes the thread waits on SDL's events, with nothing to do: neither the wait nor the
 // end of the program may be a loop that spins or one that sits out the idle timeout.
-TEST(SdlPlatform, TheWindowThreadSleepsWhenIdleAndEndsAtOnce) {
-  resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake", longIdleBound);
-  installPlatform(platform);
-  openScreen(400, 400, 32, 1, false);
+TEST_F(RunningSdlPlatform, TheWindowThreadSleepsWhenIdleAndEndsAtOnce) {
   pushKey(SDLK_DOWN, SDL_SCANCODE_DOWN);
   EXPECT_EQ(waitForKey(), Key::Down);  // a pass has run; the thread waits for the next event
 #if !defined(_WIN32)
@@ -338,11 +317,7 @@ TEST(SdlPlatform, TheWindowThreadSleepsWhenIdleAndEndsAtOnce) {
 // A close that comes while a pass is under way: the pass may take the close's wake along with the
 // events that started it, and the thread must still end at once, not after its idle bound. The
 // screen lock holds the pass back until the close has asked.
-TEST(SdlPlatform, AClosingDuringAPassEndsTheThreadAtOnce) {
-  resetScreenAndKeys();
-  SdlPlatform platform("/opt/games/snake", longIdleBound);
-  installPlatform(platform);
-  openScreen(400, 400, 32, 1, false);
+TEST_F(RunningSdlPlatform, AClosingDuringAPassEndsTheThreadAtOnce) {
   std::future<void> closed;
   {
     const std::lock_guard lock(theScreen().mutex());
@@ -350,7 +325,7 @@ TEST(SdlPlatform, AClosingDuringAPassEndsTheThreadAtOnce) {
     // Time for the key to wake the thread into a pass that waits for the lock; on sound code the
     // test passes without it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    closed = std::async(std::launch::async, [&platform] { platform.closeWindow(); });
+    closed = std::async(std::launch::async, [this] { platform.closeWindow(); });
     const auto end = std::chrono::steady_clock::now() + prompt;
     while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) < 2 &&
            std::chrono::steady_clock::now() < end) {

@@ -23,15 +23,19 @@ void resetKeyQueue() {
   }
 }
 
-void resetServices(HeadlessPlatform& platform) {
-  // No window is open in a freshly started program.
-  theScreen().setChangeListener(nullptr);
-  theScreen().unlockForGame();
+void resetScreenAndKeys() {
   {
     const std::lock_guard lock(theScreen().mutex());
     theScreen().reset();
   }
   resetKeyQueue();
+}
+
+void resetServices(HeadlessPlatform& platform) {
+  // No window is open in a freshly started program.
+  theScreen().setChangeListener(nullptr);
+  theScreen().unlockForGame();
+  resetScreenAndKeys();
   reseed(5489);
   installPlatform(platform);
 }

@@ -11,6 +11,9 @@
 int queuedKeyCount();
 // Empty queue, flag clear, as at the start of the program.
 void resetKeyQueue();
+// A blank screen and an empty queue, as at the start of the program, for a platform of the test's
+// own to install.
+void resetScreenAndKeys();
 // Where the next printAt without a position would go.
 inline TextCursor textCursor() {
   return theScreen().cursor();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "key_queue.h"
@@ -35,32 +38,54 @@ TEST_F(ServicesTest, SixteenPressesLeaveTheLastFifteen) {
   EXPECT_EQ(readKey(), Key::None);
 }
 
-TEST_F(ServicesTest, WaitForKeyPressEndsOnlyOnAKeyQueuedSinceTheLastRead) {
-  queueKey(Key::Other);
-  EXPECT_EQ(readKey(), Key::Other);  // clears the flag
-  queueKey(Key::Up);
-  queueKey(Key::Down);
-  EXPECT_EQ(readKey(), Key::Up);  // clears it again, with Down still queued
-  platform.script({{500, Key::Enter}});
-  waitForKeyPress();
-  EXPECT_EQ(platform.nowMs(), 500);  // tested every 50 ms, and 500 is on that grid
-  // The wait removes nothing: both keys are still there, oldest first.
-  EXPECT_EQ(readKey(), Key::Down);
-  EXPECT_EQ(readKey(), Key::Enter);
+// A wait for a key press: the keys queued before it and how many of them were read (a read
+// clears the flag that a new key sets), the keys that come during it, when it ends, and what the
+// queue still holds then, oldest first. The wait removes nothing.
+struct KeyWait {
+  const char* name;
+  std::vector<Key> queued;
+  std::size_t readBefore;
+  std::vector<ScriptedKey> coming;
+  std::int64_t endsAtMs;
+  std::vector<Key> left;
+};
+
+void PrintTo(const KeyWait& wait, std::ostream* out) {
+  *out << wait.name;
 }
 
-TEST_F(ServicesTest, WaitForKeyPressReturnsAtOnceForAKeyAlreadyQueued) {
-  queueKey(Key::Close);
+class WaitForKeyPress : public HeadlessTest, public testing::WithParamInterface<KeyWait> {};
+
+TEST_P(WaitForKeyPress, EndsOnAKeyQueuedSinceTheLastRead) {
+  const KeyWait& wait = GetParam();
+  for (const Key key : wait.queued) {
+    queueKey(key);
+  }
+  for (std::size_t i = 0; i < wait.readBefore; ++i) {
+    EXPECT_EQ(readKey(), wait.queued[i]);
+  }
+  platform.script(wait.coming);
   waitForKeyPress();
-  EXPECT_EQ(platform.nowMs(), 0);
-  EXPECT_EQ(readKey(), Key::Close);
+  EXPECT_EQ(platform.nowMs(), wait.endsAtMs);
+  for (const Key key : wait.left) {
+    EXPECT_EQ(readKey(), key);
+  }
+  EXPECT_EQ(readKey(), Key::None);
 }
 
-TEST_F(ServicesTest, WaitForKeyPressTestsEveryFiftyMilliseconds) {
-  platform.script({{120, Key::Other}});
-  waitForKeyPress();
-  EXPECT_EQ(platform.nowMs(), 150);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Waits, WaitForKeyPress,
+    testing::Values(
+        // Down is still queued but came before the last read; 500 is on the 50 ms grid.
+        KeyWait{"NotOnOneQueuedBeforeTheLastRead",
+                {Key::Other, Key::Up, Key::Down},
+                2,
+                {{500, Key::Enter}},
+                500,
+                {Key::Down, Key::Enter}},
+        KeyWait{"AtOnceForOneAlreadyQueued", {Key::Close}, 0, {}, 0, {Key::Close}},
+        KeyWait{"OnTheFiftyMillisecondGrid", {}, 0, {{120, Key::Other}}, 150, {Key::Other}}),
+    [](const testing::TestParamInfo<KeyWait>& param) { return std::string(param.param.name); });
 
 TEST_F(ServicesTest, SleepPausesExactlyAndKeysDoNotCutItShort) {
   platform.script({{5, Key::Close}});
