@@ -1,11 +1,12 @@
 # Writes OUTPUT, a C++ source that holds each of FILES as bytes under "/" and its name, for a
 # program without a file system. Run as cmake -DOUTPUT=... -DFILES="a;b" -P embed_files.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/embed.cmake)
+
 set(arrays "")
 set(entries "")
 set(index 0)
 foreach(file IN LISTS FILES)
-  file(READ ${file} hex HEX)
-  string(REGEX REPLACE "(..)" "0x\\1," bytes "${hex}")
+  snake_embedded_bytes(${file} bytes)
   get_filename_component(name ${file} NAME)
   string(APPEND arrays "constexpr std::uint8_t file${index}[] = {${bytes}};\n")
   string(APPEND entries "    {\"/${name}\", file${index}},\n")
