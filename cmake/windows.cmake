@@ -32,9 +32,7 @@ list(TRANSFORM SNAKE_SPRITES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/assets/
      OUTPUT_VARIABLE SNAKE_SPRITE_FILES)
 install(TARGETS snake RUNTIME DESTINATION .)
 install(FILES ${SNAKE_SPRITE_FILES} ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-endif()
+install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 
 # GoogleTest built with the cross compiler from Debian's source (package googletest), as no
 # Windows build of it is packaged; without that source the tests are off.
