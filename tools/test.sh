@@ -43,11 +43,31 @@ outside() {
   grep -rnE --include='*.cpp' --include='*.h' "$pattern" src | grep -vE "^($folders)" || true
 }
 
+# The standard headers that reach the operating system and yet are included outside
+# src/platform/, as "file <header>", each for a reason that keeps the system out.
+seam_exceptions=(
+  'src/services/key_queue.cpp <chrono>'  # the duration a timed wait takes; no clock is read
+  'src/services/screen_model.h <chrono>' # the idle bound, a duration; no clock is read
+)
+
+# The lines given (as grep -n prints them) whose file and included header are not among the
+# exceptions above.
+not_excepted() {
+  local line pair exception
+  while IFS= read -r line; do
+    pair=$(sed -E 's/^([^:]+):[0-9]+: *# *include *(<[^>]+>).*/\1 \2/' <<<"$line")
+    for exception in "${seam_exceptions[@]}"; do
+      [[ $pair == "$exception" ]] && continue 2
+    done
+    printf '%s\n' "$line"
+  done
+}
+
 # The game sees only services.h; SDL lives in the platforms that are built on it; the operating
 # system is reached from src/platform/ alone. A header of the system (any <....h>) or a standard
-# header that reaches it (threads, clocks, files, signals) is refused elsewhere unless its line
-# says why it is there, in a comment. A system or window system is chosen by CMake, file by file,
-# never by the preprocessor.
+# header that reaches it (threads, clocks, files, signals) is refused elsewhere unless the file
+# and the header are among the exceptions named above. A system or window system is chosen by
+# CMake, file by file, never by the preprocessor.
 check_seams() {
   local found status=0 sdl_homes='src/platform/(sdl_common|desktop|x11|wayland|windows|web)/'
   found=$(outside '#include *[<"]SDL|\bSDL_' "$sdl_homes")
@@ -63,10 +83,11 @@ check_seams() {
     status=1
   fi
   found=$(outside '#include *<([^>]+\.h|thread|chrono|future|filesystem|fstream|csignal|ctime)>' \
-    'src/platform/' | grep -v '//' || true)
+    'src/platform/' | not_excepted)
   if [[ -n $found ]]; then
     printf '%s\n' "$found" >&2
-    echo "the operating system is reached outside src/platform/, with no comment saying why" >&2
+    echo "the operating system is reached outside src/platform/, by no file and header that" \
+      "tools/test.sh excepts" >&2
     status=1
   fi
   return $status
