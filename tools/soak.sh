@@ -17,7 +17,7 @@ cmake --preset release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target snake unit_tests >/dev/null
 
 printf '\n==== %s headless games\n' "$games"
-SNAKE_SOAK_GAMES="$games" "$build/tests/unit_tests" --gtest_filter='SoakTest.*' --gtest_brief=1
+SNAKE_SOAK_GAMES="$games" "$build/tests/unit/unit_tests" --gtest_filter='SoakTest.*' --gtest_brief=1
 
 printf '\n==== the real window for %s min\n' "$minutes"
 tools/soak_window.py --exe "$build/snake" --minutes "$minutes"
