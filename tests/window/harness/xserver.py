@@ -69,6 +69,7 @@ class XServer:
         self.proc = None
         self.manager = None
         self.display = None
+        self.killed = False
         self.log = tempfile.TemporaryFile()
         self.home = None
         try:
@@ -186,15 +187,20 @@ class XServer:
         return self.log.read().decode(errors="replace")
 
     def kill(self):
-        """Ends the server at once, the way a crash would, and takes away the lock and socket
-        that it could not."""
+        """Ends the server at once, the way a crash would. The lock and socket it could not take
+        away stay until close: while they hold the display's number, no other test's server can
+        take it and be found there by a program that was still starting."""
         if self.proc is not None and self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait(timeout=TIMEOUT)
-            number = self.name.lstrip(":")
-            for leftover in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}"):
-                with contextlib.suppress(FileNotFoundError):
-                    os.unlink(leftover)
+            self.killed = True
+
+    def _remove_leftovers(self):
+        number = self.name.lstrip(":")
+        for leftover in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}"):
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(leftover)
+        self.killed = False
 
     def stop(self):
         for proc in (self.manager, self.proc):
@@ -216,6 +222,8 @@ class XServer:
                 pass  # the server went first
             self.display = None
         self.stop()
+        if self.killed:
+            self._remove_leftovers()
         self.log.close()
         if self.home is not None:
             self.home.cleanup()
