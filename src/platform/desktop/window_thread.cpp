@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "standard_error.h"
-#include "wayland.h"
+#include "window_system.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ Outcome WindowThread::open(const std::string& programName, const std::string& ca
   // thread looks after the connection meanwhile.
   constexpr std::chrono::milliseconds connectionCheckInterval{100};
   while (result.wait_for(connectionCheckInterval) != std::future_status::ready) {
-    checkWaylandConnection();
+    windowSystems().checkConnection();
   }
   Outcome outcome = result.get();
   if (!outcome) {
