@@ -9,6 +9,11 @@ std::string whyNoDisplay(std::string_view sdlError) {
   if (std::string shortage = descriptorShortage(descriptorsForTheWindow); !shortage.empty()) {
     return shortage;
   }
-  const std::string causes = windowSystems().displayCause();
+  const std::string causes = displayCauses();
   return causes.empty() ? "SDL found no display to use: " + quoted(sdlError) : causes;
+}
+
+std::string whyNoWindow(std::string_view driver, const std::string& otherwise) {
+  const std::string cause = displayCauseOf(driver);
+  return cause.empty() ? otherwise : cause;
 }

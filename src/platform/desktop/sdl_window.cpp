@@ -5,6 +5,7 @@
 
 #include "key_queue.h"
 #include "key_translation.h"
+#include "no_display.h"
 #include "quoted.h"
 #include "video_start.h"
 #include "window_system.h"
@@ -28,7 +29,7 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth, screenHeight, SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
-    return Outcome::failure("SDL could not create the window: " + quoted(SDL_GetError()));
+    return failure("SDL could not create the window");
   }
   WindowSystem& systems = windowSystems();
   // On the window before it shows, where task bars read it.
@@ -41,9 +42,17 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   surface_.attach(window_);
   // Every row of the fresh screen is marked already.
   if (!surface_.layOutIfNeeded(true)) {
-    return Outcome::failure("SDL gave the window no surface: " + quoted(SDL_GetError()));
+    return failure("SDL gave the window no surface");
   }
   return Outcome::success();
+}
+
+// A compositor that went away while the window was made shows as a failure of some step of SDL's;
+// its going is the cause.
+Outcome SdlWindow::failure(const std::string& step) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return Outcome::failure(
+      whyNoWindow(driver != nullptr ? driver : "", step + ": " + quoted(SDL_GetError())));
 }
 
 void SdlWindow::destroy() {

@@ -36,6 +36,7 @@ class SdlWindow final : public RefreshTarget {
   void handleEvents() override;
 
  private:
+  static Outcome failure(const std::string& step);
   void handleEvent(const SDL_Event& event);
   void handleKeyDown(const SDL_KeyboardEvent& event);
   void handleWindowEvent(const SDL_WindowEvent& event);

@@ -14,6 +14,7 @@
 //  6. unwatchWindow, before the window is destroyed, and after a failed start.
 
 #include <string>
+#include <string_view>
 
 struct SDL_Window;
 
@@ -24,10 +25,14 @@ class WindowSystem {
   WindowSystem& operator=(const WindowSystem&) = delete;
   virtual ~WindowSystem() = default;
 
+  // SDL's name for its video driver of this window system; empty where there is none.
+  virtual std::string_view videoDriver() const { return {}; }
+
   // Why the display that the environment names for this window system cannot be used, found from
   // the environment and by asking it, whose own words are kept off standard error; empty when it
-  // answers or nothing tells. Names from outside are quoted.
-  virtual std::string displayCause() { return {}; }
+  // answers or nothing tells. Names from outside are quoted. askedFor: SDL_VIDEODRIVER names this
+  // window system's driver, so that even a display the environment leaves unnamed is the cause.
+  virtual std::string displayCause(bool /*askedFor*/) { return {}; }
 
   // Names the program in the one line that a lost connection prints, and puts the game's own
   // handling of a lost connection in place, so that one lost during start-up is caught too.
@@ -70,6 +75,13 @@ class WindowSystem {
 WindowSystem& x11WindowSystem();
 WindowSystem& waylandWindowSystem();
 
-// Every window system of this build as one: each call goes to all of them, Wayland's first. The
-// causes are joined by "; and ", and the manager's full screen is any one's.
+// Every window system of this build as one: each call goes to all of them, Wayland's first, and
+// the manager's full screen is any one's.
 WindowSystem& windowSystems();
+
+// Why no display could be reached: the causes of the window systems that SDL_VIDEODRIVER lets SDL
+// try, Wayland's first, joined by "; and "; empty when none tells.
+std::string displayCauses();
+// Why the display of the window system of SDL's driver by that name can no longer be used; empty
+// when it can, or no window system of this build has that driver.
+std::string displayCauseOf(std::string_view driver);

@@ -110,15 +110,29 @@ void onCrashDuringStartUp(int signal) {
 // compositor's first answer without end, also from one that died meanwhile.
 class WaylandWindowSystem final : public WindowSystem {
  public:
-  // A Wayland display named relative to a runtime directory that is not set cannot be found.
-  std::string displayCause() override {
+  std::string_view videoDriver() const override { return "wayland"; }
+
+  // A Wayland display named relative to a runtime directory that is not set cannot be found. One
+  // named, or asked for by its driver and left to the default, is asked whether it answers; a
+  // compositor killed while SDL started may answer for a moment longer.
+  std::string displayCause(bool askedFor) override {
     const std::string_view wayland = environment("WAYLAND_DISPLAY");
-    if (wayland.empty() || wayland.front() == '/' ||
-        environment("XDG_RUNTIME_DIR").starts_with('/')) {
+    if (!wayland.empty() && wayland.front() != '/' &&
+        !environment("XDG_RUNTIME_DIR").starts_with('/')) {
+      return "WAYLAND_DISPLAY is set to " + quoted(wayland) +
+             " but XDG_RUNTIME_DIR, the directory of its socket, is not";
+    }
+    // A compositor reached through an inherited socket has no address to ask.
+    if ((wayland.empty() && !askedFor) || !environment("WAYLAND_SOCKET").empty()) {
       return {};
     }
-    return "WAYLAND_DISPLAY is set to " + quoted(wayland) +
-           " but XDG_RUNTIME_DIR, the directory of its socket, is not";
+    if (findCompositorAddress() && !compositorGoing()) {
+      return {};
+    }
+    if (wayland.empty()) {
+      return "WAYLAND_DISPLAY is not set";
+    }
+    return "no Wayland compositor answers on display " + quoted(wayland);
   }
 
   void guardConnection(const std::string& programName) override {

@@ -63,9 +63,11 @@ std::string trimmed(std::string text) {
 // window's thread while the game's thread still runs.
 class X11WindowSystem final : public WindowSystem {
  public:
+  std::string_view videoDriver() const override { return "x11"; }
+
   // An X server that turns a client away sends its reason, which the X library prints; a display
   // where no server listens gives nothing to print.
-  std::string displayCause() override {
+  std::string displayCause(bool /*askedFor*/) override {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
       return "DISPLAY is not set";
