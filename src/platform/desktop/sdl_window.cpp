@@ -67,11 +67,7 @@ void SdlWindow::destroy() {
 }
 
 int SdlWindow::longestWaitMs(int idleMs) const {
-  if (!gamepads_.anyOpen()) {
-    return idleMs;
-  }
-  const bool standing = SDL_GetTicks() - lastUploadMs_ >= Gamepads::standingAfterMs;
-  return std::min(idleMs, standing ? Gamepads::standingPollMs : Gamepads::playingPollMs);
+  return longestWindowWaitMs(idleMs, gamepads_.anyOpen(), SDL_GetTicks() - lastUploadMs_);
 }
 
 void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
