@@ -25,6 +25,15 @@ std::mt19937& generator() {
 
 }  // namespace
 
+std::string programNameFromPath(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot != 0) {
+    name = name.substr(0, dot);
+  }
+  return name.empty() ? fallbackProgramName : std::string(name);
+}
+
 void installPlatform(Platform& p) {
   installed = &p;
 }
@@ -36,10 +45,7 @@ Platform& platform() {
 
 bool openScreen(int /*width*/, int /*height*/, int /*bitsPerPixel*/, int /*pages*/,
                 bool /*fullScreen*/) {
-  std::string caption = platform().programName();
-  if (caption.empty()) {
-    caption = fallbackProgramName;
-  }
+  const std::string caption = platform().programName();
   {
     const DrawLock lock;
     theScreen().reset();
