@@ -13,7 +13,7 @@
 #include "touch_gestures.h"
 #include "window_surface.h"
 
-class SdlWindow final : public RefreshTarget {
+class SdlWindow final : public RefreshAndEventTarget {
  public:
   SdlWindow() = default;
   SdlWindow(const SdlWindow&) = delete;

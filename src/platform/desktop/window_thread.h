@@ -16,7 +16,7 @@
 #include "screen_model.h"
 #include "sdl_window.h"
 
-class WindowThread final : private RefreshTarget, private ChangeListener {
+class WindowThread final : private RefreshAndEventTarget, private ChangeListener {
  public:
   // The longest the thread waits for an event or a wake between passes.
   static constexpr std::chrono::milliseconds defaultIdleBound = idleRefreshBound;
