@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bmp_file.h"
 #include "fixture.h"
 
 // Failures show the sprite as rows of colours rather than as raw bytes. Static, so that it

@@ -6,9 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
-#include <vector>
 
-#include "bmp.h"
+#include "bmp_file.h"
 #include "key_queue.h"
 #include "platform.h"
 #include "printable_text.h"
@@ -106,14 +105,6 @@ void drawImage(int x, int y, const Sprite& sprite, DrawMode mode) {
 void fillBox(int x1, int y1, int x2, int y2, Color color) {
   const DrawLock lock;
   theScreen().fillBox(x1, y1, x2, y2, color);
-}
-
-BmpResult readBmpFile(const std::string& path, Sprite& sprite) {
-  std::vector<std::uint8_t> bytes;
-  if (!platform().readFile(path, bmpFileReadCap, bytes)) {
-    return BmpResult::CannotOpen;
-  }
-  return decodeBmp(bytes, sprite);
 }
 
 bool loadBmp(const std::string& path, Sprite& sprite) {
