@@ -58,10 +58,10 @@ void WindowThread::run(const std::string& programName, const std::string& captio
   if (shortage.empty()) {
     captureStandardError([&] { created = window_.create(programName, caption); });
   }
-  const bool ok = static_cast<bool>(created);
-  if (ok) {
-    startAcceptingWakes();
+  if (created) {
+    created = startAcceptingWakes();
   }
+  const bool ok = static_cast<bool>(created);
   opened.set_value(std::move(created));
   if (ok) {
     while (!stop_) {
@@ -83,13 +83,18 @@ void WindowThread::run(const std::string& programName, const std::string& captio
   window_.destroy();
 }
 
-void WindowThread::startAcceptingWakes() {
+Outcome WindowThread::startAcceptingWakes() {
   wakeEventType_ = SDL_RegisterEvents(1);
+  if (wakeEventType_ == static_cast<Uint32>(-1)) {
+    // Nothing else wakes the thread: every drawing would show only after the idle bound.
+    return Outcome::failure("SDL has no event type left for waking the window");
+  }
   {
     const std::lock_guard lock(wakeMutex_);
-    acceptingWakes_ = wakeEventType_ != static_cast<Uint32>(-1);
+    acceptingWakes_ = true;
   }
   theScreen().setChangeListener(this);
+  return Outcome::success();
 }
 
 // After this no wake reaches SDL, so SDL can be shut down while the game's thread still draws.

@@ -35,7 +35,8 @@ class WindowThread final : private RefreshAndEventTarget, private ChangeListener
  private:
   void run(const std::string& programName, const std::string& caption,
            std::promise<Outcome>& opened);
-  void startAcceptingWakes();
+  // Fails when SDL has no event type left for the wakes.
+  Outcome startAcceptingWakes();
   void stopAcceptingWakes();
   // From the game's thread, whenever something waits to be shown.
   void screenChanged() override;
