@@ -6,8 +6,9 @@
 // The order of the calls, all on the window's thread unless said otherwise:
 //  1. guardConnection, before SDL starts its video;
 //  2. beginStartUp and endStartUp, around SDL's start of its video; if that start fails or finds
-//     no display, displayCause says why, and nothing else is called but unwatchWindow;
+//     no display, displayCauses says why, and nothing else is called but unwatchWindow;
 //  3. once the window exists, still hidden: showIcon, then watchWindow; then the window shows;
+//     where making it fails, displayCauseOf SDL's driver tells whether its display went away;
 //  4. holdWindowSize, once it shows and before its first picture;
 //  5. while it is open: managerKeepsFullScreen and checkWindowExists; checkConnection from any
 //     thread at any time, as it does nothing while no window is watched;
