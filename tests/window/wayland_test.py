@@ -32,9 +32,13 @@ class NoCompositorTest(unittest.TestCase):
         dead_x = f":{next(free_display_numbers(first=6000))}"
         for name, x_display in (("no X display", None), ("a dead X display", dead_x)):
             with self.subTest(name), tempfile.TemporaryDirectory() as runtime_dir:
-                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-                       "SDL_VIDEODRIVER": "wayland", "XDG_RUNTIME_DIR": runtime_dir,
-                       "WAYLAND_DISPLAY": "wayland-0", **({"DISPLAY": x_display} if x_display else {})}
+                # The sanitizers' settings kept, their suppressions among them.
+                env = {name: value for name, value in os.environ.items()
+                       if name.endswith("SAN_OPTIONS")}
+                env.update(PATH=os.environ.get("PATH", "/usr/bin:/bin"), SDL_VIDEODRIVER="wayland",
+                           XDG_RUNTIME_DIR=runtime_dir, WAYLAND_DISPLAY="wayland-0")
+                if x_display:
+                    env["DISPLAY"] = x_display
                 try:
                     run = subprocess.run(case.TARGET.command(), env=env, stdin=subprocess.DEVNULL,
                                          capture_output=True, timeout=TIMEOUT)
