@@ -16,7 +16,7 @@ import unittest
 from xharness import case
 from xharness.screen import FRAME, SIZE, menu_problems
 from xharness.wayland import Compositor, read_ppm
-from xharness.xserver import TIMEOUT, free_display_numbers, wait_until
+from xharness.xserver import TIMEOUT, wait_until
 
 LOST_DISPLAY = "snake: lost the connection to the display"
 # The compositor killed this long after the program started: every 2 ms over the first 40, where
@@ -28,13 +28,12 @@ KILL_TRIES_DEADLINE = 240.0
 
 class NoCompositorTest(unittest.TestCase):
     def test_without_a_compositor_it_names_the_wayland_display_and_ends_with_1(self):
-        # The X display is not what SDL was told to use, set or not.
-        dead_x = f":{next(free_display_numbers(first=6000))}"
-        for name, x_display in (("no X display", None), ("a dead X display", dead_x)):
+        # The X display is not what SDL was told to use, set or not; none answers on this one.
+        for name, x_display in (("no X display", None), ("an X display", ":65000")):
             with self.subTest(name), tempfile.TemporaryDirectory() as runtime_dir:
                 # The sanitizers' settings kept, their suppressions among them.
-                env = {name: value for name, value in os.environ.items()
-                       if name.endswith("SAN_OPTIONS")}
+                env = {key: value for key, value in os.environ.items()
+                       if key.endswith("SAN_OPTIONS")}
                 env.update(PATH=os.environ.get("PATH", "/usr/bin:/bin"), SDL_VIDEODRIVER="wayland",
                            XDG_RUNTIME_DIR=runtime_dir, WAYLAND_DISPLAY="wayland-0")
                 if x_display:
