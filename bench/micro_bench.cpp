@@ -299,7 +299,7 @@ BENCHMARK(printMenuLine)->Name("printAt/menuLine");
 // ---- the refresh pass -------------------------------------------------------------------------
 
 // Stands in for the window surface: copies the rows it is handed and counts what a pass did.
-class CopyTarget final : public RefreshTarget {
+class CopyTarget final : public RefreshAndEventTarget {
  public:
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override {
     std::copy(pixels, pixels + static_cast<std::ptrdiff_t>(rowCount) * screenWidth,

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "services.h"
 
@@ -23,12 +22,3 @@ enum class BmpResult {
 // Writes the overlap of the picture with the sprite, the picture's top-left pixel on the
 // sprite's. Refused pictures leave the sprite unchanged; Truncated keeps the whole rows read.
 BmpResult decodeBmp(std::span<const std::uint8_t> bytes, Sprite& sprite);
-
-// An 8 x 8 sprite file is a few hundred bytes, and a few KiB with a full palette and every header
-// field at its largest; a larger file is read only this far, so that a huge one costs no memory
-// beyond a small buffer. A picture whose rows inside the sprite lie beyond the cap is no sprite,
-// so it is fair to treat it as data ending early and keep the rows read.
-constexpr std::size_t bmpFileReadCap = std::size_t{64} << 10;
-
-// The file at path through the platform's reader, then decoded; CannotOpen when it cannot be read.
-BmpResult readBmpFile(const std::string& path, Sprite& sprite);

@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr int kFirstPrintable = 32;
-constexpr int kLastPrintable = 126;
-constexpr std::size_t kPrintableCount = kLastPrintable - kFirstPrintable + 1;
+constexpr int firstPrintable = 32;
+constexpr int lastPrintable = 126;
+constexpr std::size_t printableCount = lastPrintable - firstPrintable + 1;
 
 // Glyphs are kept as pictures so that a glyph can be redrawn by editing it; '#' is a lit
 // pixel, '.' a dark one. Capitals and digits stand on row 6, lower case is five rows high, and
@@ -19,7 +19,7 @@ struct Picture {
 
 // The pictures are laid out by hand; automatic formatting would flatten them.
 // clang-format off
-constexpr Picture kBoxPicture = {'\0', {"#######.",
+constexpr Picture boxPicture = {'\0', {"#######.",
                                         "#.....#.",
                                         "#.....#.",
                                         "#.....#.",
@@ -28,7 +28,7 @@ constexpr Picture kBoxPicture = {'\0', {"#######.",
                                         "#######.",
                                         "........"}};
 
-constexpr Picture kPictures[kPrintableCount] = {
+constexpr Picture glyphPictures[printableCount] = {
     {' ', {"........",
            "........",
            "........",
@@ -809,12 +809,12 @@ constexpr bool isWellDrawn(const Picture& picture) {
 // A slip while editing the table (a short row, a stray character, a glyph dropped or moved)
 // should stop the build rather than show the wrong letter on screen.
 constexpr bool tableIsSound() {
-  if (!isWellDrawn(kBoxPicture)) {
+  if (!isWellDrawn(boxPicture)) {
     return false;
   }
-  for (std::size_t i = 0; i < kPrintableCount; ++i) {
-    if (kPictures[i].c != static_cast<char>(kFirstPrintable + static_cast<int>(i)) ||
-        !isWellDrawn(kPictures[i])) {
+  for (std::size_t i = 0; i < printableCount; ++i) {
+    if (glyphPictures[i].c != static_cast<char>(firstPrintable + static_cast<int>(i)) ||
+        !isWellDrawn(glyphPictures[i])) {
       return false;
     }
   }
@@ -834,24 +834,24 @@ constexpr Glyph toGlyph(const Picture& picture) {
   return glyph;
 }
 
-constexpr std::array<Glyph, kPrintableCount> buildGlyphs() {
-  std::array<Glyph, kPrintableCount> glyphs{};
-  for (std::size_t i = 0; i < kPrintableCount; ++i) {
-    glyphs[i] = toGlyph(kPictures[i]);
+constexpr std::array<Glyph, printableCount> buildGlyphs() {
+  std::array<Glyph, printableCount> glyphs{};
+  for (std::size_t i = 0; i < printableCount; ++i) {
+    glyphs[i] = toGlyph(glyphPictures[i]);
   }
   return glyphs;
 }
 
-constexpr std::array<Glyph, kPrintableCount> kGlyphs = buildGlyphs();
-constexpr Glyph kBox = toGlyph(kBoxPicture);
+constexpr std::array<Glyph, printableCount> printableGlyphs = buildGlyphs();
+constexpr Glyph boxGlyph = toGlyph(boxPicture);
 
 }  // namespace
 
 const Glyph& glyphFor(char c) {
   // Through unsigned char, so that bytes above 127 on a signed-char platform are not negative.
   const int code = static_cast<unsigned char>(c);
-  if (code < kFirstPrintable || code > kLastPrintable) {
-    return kBox;
+  if (code < firstPrintable || code > lastPrintable) {
+    return boxGlyph;
   }
-  return kGlyphs[static_cast<std::size_t>(code - kFirstPrintable)];
+  return printableGlyphs[static_cast<std::size_t>(code - firstPrintable)];
 }

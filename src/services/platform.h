@@ -19,12 +19,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "outcome.h"
 
 // The name a program started without one of its own goes by.
 inline constexpr const char* fallbackProgramName = "snake";
+
+// The name a program goes by whose file is at path: the file's name without its directory (after
+// the last '/' or '\\') and without its last extension, as "snake" for "/usr/games/snake.bin";
+// fallbackProgramName where that leaves nothing. A name starting with its only dot keeps it.
+std::string programNameFromPath(std::string_view path);
 
 class Platform {
  public:
@@ -46,8 +52,7 @@ class Platform {
   // The directory the executable lies in, links resolved, without a trailing separator ("" for
   // the root); nothing when it cannot be known.
   virtual std::optional<std::string> executableDirectory() = 0;
-  // The executable's file name without directory and extension; empty when the program was
-  // started without one, and then it goes by fallbackProgramName.
+  // The name the program goes by, never empty: its executable's, by programNameFromPath.
   virtual std::string programName() = 0;
   // Reads at most maxBytes of the regular file at path; false when it cannot be read at once.
   virtual bool readFile(const std::string& path, std::size_t maxBytes,

@@ -126,7 +126,7 @@ void ScreenModel::unlockForGame() {
   }
 }
 
-bool ScreenModel::uploadChangedRows(RefreshTarget& target) {
+bool ScreenModel::uploadChangedRows(RefreshAndEventTarget& target) {
   if (changedRows_.none()) {
     return false;
   }
@@ -148,7 +148,7 @@ bool ScreenModel::uploadChangedRows(RefreshTarget& target) {
   return true;
 }
 
-bool ScreenModel::refreshPass(RefreshTarget& target) {
+bool ScreenModel::refreshPass(RefreshAndEventTarget& target) {
   const std::lock_guard lock(mutex_);
   const bool uploaded = uploadChangedRows(target);
   if (captionChanged_) {

@@ -12,10 +12,11 @@
 
 #include "services.h"
 
-// What a refresh pass hands its changes to; the window implements it, and so do the tests.
-class RefreshTarget {
+// What a refresh pass hands its changes to and then lets handle the window's events; the window
+// implements it, and so do the tests.
+class RefreshAndEventTarget {
  public:
-  virtual ~RefreshTarget() = default;
+  virtual ~RefreshAndEventTarget() = default;
   // Rows firstRow .. firstRow + rowCount - 1, screenWidth pixels each, one after the other.
   virtual void uploadRows(int firstRow, int rowCount, const Color* pixels) = 0;
   // Called once after the uploads of a pass that uploaded anything.
@@ -74,7 +75,7 @@ class ScreenModel {
   // One pass of the window: waits for the lock, shows the rows changed since the last pass,
   // applies a new caption and handles events, all under the lock. Returns whether anything was
   // uploaded.
-  bool refreshPass(RefreshTarget& target);
+  bool refreshPass(RefreshAndEventTarget& target);
 
   std::mutex& mutex() { return mutex_; }
 
@@ -94,7 +95,7 @@ class ScreenModel {
   }
   void markRows(int first, int last);
   void paintGlyph(int row, int column, char c);
-  bool uploadChangedRows(RefreshTarget& target);
+  bool uploadChangedRows(RefreshAndEventTarget& target);
 
   std::mutex mutex_;
   bool heldByGame_ = false;  // touched only by the game's thread

@@ -6,9 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
-#include <vector>
 
-#include "bmp.h"
+#include "bmp_file.h"
 #include "key_queue.h"
 #include "platform.h"
 #include "printable_text.h"
@@ -25,6 +24,15 @@ std::mt19937& generator() {
 
 }  // namespace
 
+std::string programNameFromPath(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot != 0) {
+    name = name.substr(0, dot);
+  }
+  return name.empty() ? fallbackProgramName : std::string(name);
+}
+
 void installPlatform(Platform& p) {
   installed = &p;
 }
@@ -36,10 +44,7 @@ Platform& platform() {
 
 bool openScreen(int /*width*/, int /*height*/, int /*bitsPerPixel*/, int /*pages*/,
                 bool /*fullScreen*/) {
-  std::string caption = platform().programName();
-  if (caption.empty()) {
-    caption = fallbackProgramName;
-  }
+  const std::string caption = platform().programName();
   {
     const DrawLock lock;
     theScreen().reset();
@@ -100,14 +105,6 @@ void drawImage(int x, int y, const Sprite& sprite, DrawMode mode) {
 void fillBox(int x1, int y1, int x2, int y2, Color color) {
   const DrawLock lock;
   theScreen().fillBox(x1, y1, x2, y2, color);
-}
-
-BmpResult readBmpFile(const std::string& path, Sprite& sprite) {
-  std::vector<std::uint8_t> bytes;
-  if (!platform().readFile(path, bmpFileReadCap, bytes)) {
-    return BmpResult::CannotOpen;
-  }
-  return decodeBmp(bytes, sprite);
 }
 
 bool loadBmp(const std::string& path, Sprite& sprite) {

@@ -67,6 +67,31 @@ class VirtualPad {
   SDL_Joystick* handle_ = nullptr;
 };
 
+// Often enough to steer by while the game moves, seldom while the picture stands: each wake of the
+// window's thread is most of a pass's cost. Without a controller nothing needs reading at all.
+TEST(WindowWait, ControllersAreReadEvery30MsWhileThePictureMovesAnd100MsWhileItStands) {
+  const struct {
+    const char* what;
+    int idleMs;
+    bool controllerOpen;
+    Uint32 sinceDrawnMs;
+    int longestMs;
+  } cases[] = {
+      {"no controller, a game", 1000, false, 0, 1000},
+      {"no controller, the menu", 1000, false, 60'000, 1000},
+      {"a controller, just drawn", 1000, true, 0, 30},
+      {"a controller, a slow game's tick", 1000, true, 999, 30},
+      {"a controller, the picture standing", 1000, true, 1000, 100},
+      {"a controller, long standing", 1000, true, 3'600'000, 100},
+      {"a shorter idle bound stays", 20, true, 0, 20},
+      {"a shorter idle bound, standing", 50, true, 5000, 50},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(longestWindowWaitMs(c.idleMs, c.controllerOpen, c.sinceDrawnMs), c.longestMs)
+        << c.what;
+  }
+}
+
 class GamepadTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -10,9 +10,14 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "environment.h"
 #include "standard_error.h"
@@ -45,26 +50,83 @@ TEST(Quoted, EscapesWhatCouldBreakTheLineOrReachTheTerminal) {
 
 #if !defined(_WIN32)
 
-TEST(WhyNoDisplay, NamesAWaylandDisplayThatCannotBeFoundAndAMissingDisplay) {
+// A runtime directory of the test's own, where a compositor listens on "wayland-live" and none
+// on any other name.
+class RuntimeDirectory {
+ public:
+  RuntimeDirectory() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "snake-runtime-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string live = path_ + "/wayland-live";
+    std::strncpy(address.sun_path, live.c_str(), sizeof address.sun_path - 1);
+    listening_ =
+        !path_.empty() && listener_ >= 0 &&
+        bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        listen(listener_, SOMAXCONN) == 0;
+  }
+  RuntimeDirectory(const RuntimeDirectory&) = delete;
+  RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;
+  ~RuntimeDirectory() {
+    close(listener_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  bool listening() const { return listening_; }
+
+ private:
+  std::string path_;
+  int listener_ = -1;
+  bool listening_ = false;
+};
+
+TEST(WhyNoDisplay, NamesTheDisplaysThatSdlTriedAndThatDidNotAnswer) {
+  const RuntimeDirectory runtime;
+  ASSERT_TRUE(runtime.listening()) << runtime.path();
+  const std::string gonePath = runtime.path() + "/wayland-gone";
+  const char* const deadX = ":65000";
   struct Case {
     const char* what;
+    const char* driver;
     const char* wayland;
-    const char* runtimeDirectory;
-    const char* line;
+    bool withRuntimeDirectory;
+    const char* display;
+    std::string line;
   };
   const Case cases[] = {
-      {"neither", nullptr, nullptr, "DISPLAY is not set"},
-      {"Wayland without its runtime directory", "wayland-0", nullptr,
+      {"neither", nullptr, nullptr, false, nullptr, "DISPLAY is not set"},
+      {"Wayland without its runtime directory", nullptr, "wayland-0", false, nullptr,
        R"(WAYLAND_DISPLAY is set to "wayland-0" but XDG_RUNTIME_DIR, the directory of its )"
        "socket, is not; and DISPLAY is not set"},
-      {"Wayland with its runtime directory", "wayland-0", "/run/user/1000", "DISPLAY is not set"},
-      {"Wayland named by its whole path", "/run/user/1000/wayland-0", nullptr,
+      {"a compositor that answers", nullptr, "wayland-live", true, nullptr, "DISPLAY is not set"},
+      {"no compositor there", nullptr, "wayland-gone", true, nullptr,
+       R"(no Wayland compositor answers on display "wayland-gone"; and DISPLAY is not set)"},
+      {"no compositor at a whole path", nullptr, gonePath.c_str(), false, nullptr,
+       "no Wayland compositor answers on display " + ::quoted(gonePath) +
+           "; and DISPLAY is not set"},
+      {"the Wayland driver asked for: X is not asked", "wayland", "wayland-gone", true, deadX,
+       R"(no Wayland compositor answers on display "wayland-gone")"},
+      {"the Wayland driver and its display left to the default", "wayland", nullptr, true, deadX,
+       "WAYLAND_DISPLAY is not set"},
+      {"the Wayland driver, its name escaped", "wayland", "w\n\x1b[1m", true, nullptr,
+       R"(no Wayland compositor answers on display "w\n\x1b[1m")"},
+      {"the X driver asked for: Wayland is not asked", "x11", "wayland-gone", true, nullptr,
        "DISPLAY is not set"},
+      {"a list of drivers, in any case", "X11,Wayland", "wayland-gone", true, nullptr,
+       R"(no Wayland compositor answers on display "wayland-gone"; and DISPLAY is not set)"},
+      {"only drivers of neither", "dummy", "wayland-gone", true, nullptr,
+       R"(SDL found no display to use: "no video")"},
   };
-  const ScopedVariable noDisplay("DISPLAY", nullptr);
   for (const Case& c : cases) {
+    const ScopedVariable driver("SDL_VIDEODRIVER", c.driver);
     const ScopedVariable wayland("WAYLAND_DISPLAY", c.wayland);
-    const ScopedVariable runtime("XDG_RUNTIME_DIR", c.runtimeDirectory);
+    const ScopedVariable directory("XDG_RUNTIME_DIR",
+                                   c.withRuntimeDirectory ? runtime.path().c_str() : nullptr);
+    const ScopedVariable display("DISPLAY", c.display);
     EXPECT_EQ(whyNoDisplay("no video"), c.line) << c.what;
   }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -333,6 +335,22 @@ TEST_F(RunningSdlPlatform, AClosingDuringAPassEndsTheThreadAtOnce) {
     }
   }
   EXPECT_EQ(closed.wait_for(prompt), std::future_status::ready) << "closing sat out the idle wait";
+}
+
+// SDL has a fixed number of event types for programs, and none comes back: with none left for its
+// wakes, the window would show each drawing only after its idle bound. In a process of its own.
+TEST(SdlPlatformDeathTest, NoEventTypeLeftForTheWakesIsSaidAndTheWindowDoesNotOpen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        while (SDL_RegisterEvents(1) != static_cast<Uint32>(-1)) {
+        }
+        SdlPlatform platform("/opt/games/snake");
+        const Outcome opened = platform.openWindow("snake");
+        std::fputs(opened.reason().c_str(), stderr);
+        std::_Exit(opened ? 0 : 1);
+      },
+      testing::ExitedWithCode(1), "^SDL has no event type left for waking the window$");
 }
 
 TEST(SdlPlatform, KnowsItsDirectoryAndNameWithoutSeparatorOrExtension) {

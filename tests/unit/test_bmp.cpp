@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bmp_file.h"
 #include "fixture.h"
 
 // Failures show the sprite as rows of colours rather than as raw bytes. Static, so that it
@@ -625,6 +626,32 @@ TEST_F(BmpFile, ReadsNoFurtherThanTheCap) {
   const Decoded topDown = load(write(patternBmp(24, 8, -height)));
   EXPECT_EQ(topDown.result, BmpResult::Truncated);
   EXPECT_EQ(topDown.sprite, expectedSprite(24, 8, -8));
+}
+
+TEST_F(BmpFile, AFileOf64KiBIsReadWholeAndOneByteMoreLosesTheSpritesTopRow) {
+  // A bottom-up picture stores the sprite's rows last, so they end where the file does; the gap
+  // before its pixels puts that end at the cap and one byte past it.
+  constexpr std::size_t capBytes = 65'536;
+  constexpr int height = 2'728;
+  const Bytes pixels = patternRows(24, 8, height);
+  const struct {
+    std::size_t fileSize;
+    BmpResult result;
+    Sprite sprite;
+  } cases[] = {
+      {capBytes, BmpResult::Ok, expectedSprite(24, 8, height)},
+      {capBytes + 1, BmpResult::Truncated,
+       expectedSprite(24, 8, height, [](int y) { return y > 0; })},
+  };
+  for (const auto& c : cases) {
+    BmpFields fields = patternFields(24, 8, height);
+    fields.pixelOffset = static_cast<std::uint32_t>(c.fileSize - pixels.size());
+    const Bytes file = writeBmp(fields, pixels);
+    ASSERT_EQ(file.size(), c.fileSize);
+    const Decoded decoded = load(write(file));
+    EXPECT_EQ(decoded.result, c.result) << c.fileSize;
+    EXPECT_EQ(decoded.sprite, c.sprite) << c.fileSize;
+  }
 }
 
 }  // namespace

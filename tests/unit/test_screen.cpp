@@ -130,7 +130,7 @@ TEST_F(ScreenTest, CaptionKeepsTheFirst127Characters) {
   EXPECT_EQ(theScreen().caption(), "kurz");
 }
 
-class CountingTarget final : public RefreshTarget {
+class CountingTarget final : public RefreshAndEventTarget {
  public:
   void uploadRows(int firstRow, int rowCount, const Color*) override {
     uploads.push_back({firstRow, rowCount});

@@ -146,6 +146,19 @@ TEST_F(ServicesTest, ExeDirectoryIsThePathBeforeTheLastSeparator) {
   }
 }
 
+TEST(ProgramName, IsTheFilesNameWithoutDirectoryAndExtensionOrTheGamesOwn) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  for (const Case c :
+       {Case{"/usr/games/snake-sdl", "snake-sdl"}, Case{"snake.bin", "snake"},
+        Case{R"(C:\Games\Snake\snake.exe)", "snake"}, Case{"./a.b.c", "a.b"},
+        Case{"/opt/.snake", ".snake"}, Case{"/usr/lib/games/", "snake"}, Case{"", "snake"}}) {
+    EXPECT_EQ(programNameFromPath(c.path), c.name) << c.path;
+  }
+}
+
 TEST_F(ServicesTest, OpenScreenShowsABlackScreenCaptionedWithTheProgramName) {
   // A program started without a name of its own goes by the game's.
   for (const char* path : {"/usr/lib/games/snake.bin", "/usr/lib/games/", ""}) {

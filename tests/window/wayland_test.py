@@ -27,19 +27,26 @@ KILL_TRIES_DEADLINE = 240.0
 
 
 class NoCompositorTest(unittest.TestCase):
-    def test_without_a_compositor_it_names_the_cause_and_ends_with_1(self):
-        with tempfile.TemporaryDirectory() as runtime_dir:
-            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "SDL_VIDEODRIVER": "wayland",
-                   "XDG_RUNTIME_DIR": runtime_dir, "WAYLAND_DISPLAY": "wayland-0"}
-            try:
-                run = subprocess.run(case.TARGET.command(), env=env, stdin=subprocess.DEVNULL,
-                                     capture_output=True, timeout=TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.fail("with no compositor the program did not end")
-        lines = run.stderr.decode(errors="replace").splitlines()
-        self.assertEqual(run.returncode, 1, lines)
-        self.assertEqual(len(lines), 1, lines)
-        self.assertIn("cannot open the window", lines[0])
+    def test_without_a_compositor_it_names_the_wayland_display_and_ends_with_1(self):
+        # The X display is not what SDL was told to use, set or not; none answers on this one.
+        for name, x_display in (("no X display", None), ("an X display", ":65000")):
+            with self.subTest(name), tempfile.TemporaryDirectory() as runtime_dir:
+                # The sanitizers' settings kept, their suppressions among them.
+                env = {key: value for key, value in os.environ.items()
+                       if key.endswith("SAN_OPTIONS")}
+                env.update(PATH=os.environ.get("PATH", "/usr/bin:/bin"), SDL_VIDEODRIVER="wayland",
+                           XDG_RUNTIME_DIR=runtime_dir, WAYLAND_DISPLAY="wayland-0")
+                if x_display:
+                    env["DISPLAY"] = x_display
+                try:
+                    run = subprocess.run(case.TARGET.command(), env=env, stdin=subprocess.DEVNULL,
+                                         capture_output=True, timeout=TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    self.fail("with no compositor the program did not end")
+                lines = run.stderr.decode(errors="replace").splitlines()
+                self.assertEqual(run.returncode, 1, lines)
+                self.assertEqual(lines, ["snake: cannot open the window: no Wayland compositor "
+                                         'answers on display "wayland-0"'])
 
 
 class WaylandWindowTest(case.XProgramCase):
@@ -139,7 +146,10 @@ class LostCompositorTest(case.XProgramCase):
                 time.sleep(delay_ms / 1000)
                 end = compositor.kill if how == "killed" else compositor.stop
                 end()
-                self.assert_ends_by_itself(snake, (1,))
+                # Lost once the program had it, or not there when SDL looked: never blamed on X.
+                lines = self.assert_ends_by_itself(snake, (1,))
+                self.assertTrue(lines == [LOST_DISPLAY] or f'"{compositor.name}"' in lines[0],
+                                lines)
 
 
 if __name__ == "__main__":

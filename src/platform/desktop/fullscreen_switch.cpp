@@ -6,6 +6,7 @@
 #include <array>
 
 #include "services.h"
+#include "window_system.h"
 
 namespace {
 
@@ -17,21 +18,35 @@ SDL_Rect displayBounds(SDL_Window* window) {
 
 }  // namespace
 
-bool FullScreenSwitch::set(bool on) {
+bool FullScreenSwitch::takeSwitch() {
+  const bool switched = switched_;
+  switched_ = false;
+  return switched;
+}
+
+void FullScreenSwitch::applyToggles() {
+  if (toggleRequests_ % 2 == 1) {
+    set(!fullScreen_);
+  }
+  toggleRequests_ = 0;
+}
+
+void FullScreenSwitch::set(bool on) {
   if (on == fullScreen_) {
-    return false;
+    return;
   }
   int windowedX = 0;
   int windowedY = 0;
   SDL_GetWindowPosition(window_, &windowedX, &windowedY);
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    return false;  // the window stays as it was
+    return;  // the window stays as it was
   }
   fullScreen_ = on;
+  switched_ = true;
   filledTheDisplay_ = false;
   if (!on) {
     returnToWindowSize();
-    return true;
+    return;
   }
   const SDL_Rect display = displayBounds(window_);
   if ((windowedX != display.x || windowedY != display.y) && !windowMovedMeanwhile()) {
@@ -41,7 +56,13 @@ bool FullScreenSwitch::set(bool on) {
     SDL_SetWindowSize(window_, screenWidth, screenHeight);
     fullScreen_ = false;
   }
-  return true;
+}
+
+// Its maximised state is dropped at once: SDL would otherwise report the manager's full screen as
+// a restore.
+void FullScreenSwitch::followMaximise() {
+  SDL_RestoreWindow(window_);
+  set(true);
 }
 
 // Without a window manager, one that went away while the window was full screen say, nobody gives
@@ -69,15 +90,29 @@ bool FullScreenSwitch::windowMovedMeanwhile() {
 
 // Sizes reported on the way into full screen, before the window first fills the display, are the
 // switch still under way (Wine reports the window's old size there first).
-bool FullScreenSwitch::followSize(int width, int height) {
+void FullScreenSwitch::followSize(int width, int height) {
   if (!fullScreen_) {
-    return false;
+    return;
   }
   const SDL_Rect display = displayBounds(window_);
   if (width == display.w && height == display.h) {
     filledTheDisplay_ = true;
   } else if (filledTheDisplay_) {
-    return set(false);
+    set(false);
   }
-  return false;
+}
+
+// A window elsewhere than the display's corner is in no manager's full screen, whatever its state
+// still says: a manager that went away leaves the state as it was.
+void FullScreenSwitch::followManager() {
+  if (fullScreen_) {
+    return;
+  }
+  const SDL_Rect display = displayBounds(window_);
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  if (x == display.x && y == display.y && windowSystems().managerKeepsFullScreen()) {
+    set(true);
+  }
 }

@@ -1,5 +1,6 @@
 #include "gamepads.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <utility>
@@ -116,4 +117,12 @@ void Gamepads::moveStick(const SDL_ControllerAxisEvent& event) {
   if (const std::optional<Input> input = at.steering.moveTo(at.stickX, at.stickY)) {
     queueKey(keyForInput(*input));
   }
+}
+
+int longestWindowWaitMs(int idleMs, bool controllerOpen, Uint32 sinceDrawnMs) {
+  if (!controllerOpen) {
+    return idleMs;
+  }
+  const bool standing = sinceDrawnMs >= Gamepads::standingAfterMs;
+  return std::min(idleMs, standing ? Gamepads::standingPollMs : Gamepads::playingPollMs);
 }

@@ -55,5 +55,10 @@ class Gamepads {
   std::map<SDL_JoystickID, Pad> pads_;
 };
 
+// The longest the window may wait for its next event, given the idle bound, whether a controller
+// is open, and how long ago the picture last changed: the idle bound without a controller, and
+// with one the poll of a moving or of a standing picture where that is shorter.
+int longestWindowWaitMs(int idleMs, bool controllerOpen, Uint32 sinceDrawnMs);
+
 // The input a button of SDL's game controller stands for; nothing for the ones the game ignores.
 std::optional<Input> gamepadButtonInput(int sdlButton);

@@ -1,20 +1,19 @@
 #include "no_display.h"
 
 #include "standard_error.h"
-#include "wayland.h"
-#include "x11.h"
+#include "window_system.h"
 
 std::string whyNoDisplay(std::string_view sdlError) {
   // Out of descriptors, the libraries cannot even reach a display, and most say nothing: the
   // display would be blamed.
-  std::string line = descriptorShortage(descriptorsForTheWindow);
-  if (!line.empty()) {
-    return line;
+  if (std::string shortage = descriptorShortage(descriptorsForTheWindow); !shortage.empty()) {
+    return shortage;
   }
-  for (const std::string& cause : {waylandDisplayCause(), x11DisplayCause()}) {
-    if (!cause.empty()) {
-      line += (line.empty() ? "" : "; and ") + cause;
-    }
-  }
-  return line.empty() ? "SDL found no display to use: " + quoted(sdlError) : line;
+  const std::string causes = displayCauses();
+  return causes.empty() ? "SDL found no display to use: " + quoted(sdlError) : causes;
+}
+
+std::string whyNoWindow(std::string_view driver, const std::string& otherwise) {
+  const std::string cause = displayCauseOf(driver);
+  return cause.empty() ? otherwise : cause;
 }

@@ -50,11 +50,9 @@ fs::path resolveStartedAs(const fs::path& startedAs) {
 }  // namespace
 
 SdlPlatform::SdlPlatform(const char* startedAs, std::chrono::milliseconds idleBound)
-    : programName_(startedAs != nullptr ? resolveStartedAs(startedAs).stem().string() : ""),
+    : programName_(
+          programNameFromPath(startedAs != nullptr ? resolveStartedAs(startedAs).string() : "")),
       window_(idleBound) {
-  if (programName_.empty()) {
-    programName_ = fallbackProgramName;
-  }
   // Before SDL opens anything, the display's connection above all.
   openMissingStandardStreams();
 }

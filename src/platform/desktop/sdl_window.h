@@ -5,16 +5,15 @@
 #include <SDL.h>
 
 #include <string>
-#include <vector>
 
-#include "fullscreen_layout.h"
 #include "fullscreen_switch.h"
 #include "gamepads.h"
 #include "outcome.h"
 #include "screen_model.h"
 #include "touch_gestures.h"
+#include "window_surface.h"
 
-class SdlWindow final : public RefreshTarget {
+class SdlWindow final : public RefreshAndEventTarget {
  public:
   SdlWindow() = default;
   SdlWindow(const SdlWindow&) = delete;
@@ -32,32 +31,23 @@ class SdlWindow final : public RefreshTarget {
   int longestWaitMs(int idleMs) const;
 
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override;
-  void present() override;
+  void present() override { surface_.present(); }
   void applyCaption(const std::string& caption) override;
   void handleEvents() override;
 
  private:
+  static Outcome failure(const std::string& step);
   void handleEvent(const SDL_Event& event);
+  void handleKeyDown(const SDL_KeyboardEvent& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
-  void followManagerIntoFullScreen();
   void handleFinger(const SDL_TouchFingerEvent& event);
-  void setFullScreen(bool on);
-  void layOut(SDL_Surface* surface);
   void relayoutIfNeeded();
 
   SDL_Window* window_ = nullptr;
-  std::vector<SDL_Rect> pendingRects_;
-  std::vector<Uint8> rowBuffer_;
+  WindowSurface surface_;
   FullScreenSwitch fullScreen_;
-  int toggleRequests_ = 0;  // Alt+Enter presses of this pass
-  // The surface the layout was made for; a pointer only compared, as SDL may free the surface.
-  SDL_Surface* laidOut_ = nullptr;
-  int laidOutWidth_ = 0;
-  int laidOutHeight_ = 0;
-  PictureLayout layout_;
-  bool relayoutPending_ = false;
+  bool relayoutPending_ = false;  // a new size or a switch, laid out once SDL has the surface
   bool relaidOut_ = false;
-  bool presentWhole_ = false;
   Gamepads gamepads_;
   TouchGestures touches_;
   Uint32 lastUploadMs_ = 0;  // SDL's ticks

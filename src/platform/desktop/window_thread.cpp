@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "standard_error.h"
-#include "wayland.h"
+#include "window_system.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ Outcome WindowThread::open(const std::string& programName, const std::string& ca
   // thread looks after the connection meanwhile.
   constexpr std::chrono::milliseconds connectionCheckInterval{100};
   while (result.wait_for(connectionCheckInterval) != std::future_status::ready) {
-    checkWaylandConnection();
+    windowSystems().checkConnection();
   }
   Outcome outcome = result.get();
   if (!outcome) {
@@ -58,10 +58,10 @@ void WindowThread::run(const std::string& programName, const std::string& captio
   if (shortage.empty()) {
     captureStandardError([&] { created = window_.create(programName, caption); });
   }
-  const bool ok = static_cast<bool>(created);
-  if (ok) {
-    startAcceptingWakes();
+  if (created) {
+    created = startAcceptingWakes();
   }
+  const bool ok = static_cast<bool>(created);
   opened.set_value(std::move(created));
   if (ok) {
     while (!stop_) {
@@ -83,13 +83,18 @@ void WindowThread::run(const std::string& programName, const std::string& captio
   window_.destroy();
 }
 
-void WindowThread::startAcceptingWakes() {
+Outcome WindowThread::startAcceptingWakes() {
   wakeEventType_ = SDL_RegisterEvents(1);
+  if (wakeEventType_ == static_cast<Uint32>(-1)) {
+    // Nothing else wakes the thread: every drawing would show only after the idle bound.
+    return Outcome::failure("SDL has no event type left for waking the window");
+  }
   {
     const std::lock_guard lock(wakeMutex_);
-    acceptingWakes_ = wakeEventType_ != static_cast<Uint32>(-1);
+    acceptingWakes_ = true;
   }
   theScreen().setChangeListener(this);
+  return Outcome::success();
 }
 
 // After this no wake reaches SDL, so SDL can be shut down while the game's thread still draws.

@@ -16,7 +16,7 @@
 #include "screen_model.h"
 #include "sdl_window.h"
 
-class WindowThread final : private RefreshTarget, private ChangeListener {
+class WindowThread final : private RefreshAndEventTarget, private ChangeListener {
  public:
   // The longest the thread waits for an event or a wake between passes.
   static constexpr std::chrono::milliseconds defaultIdleBound = idleRefreshBound;
@@ -35,7 +35,8 @@ class WindowThread final : private RefreshTarget, private ChangeListener {
  private:
   void run(const std::string& programName, const std::string& caption,
            std::promise<Outcome>& opened);
-  void startAcceptingWakes();
+  // Fails when SDL has no event type left for the wakes.
+  Outcome startAcceptingWakes();
   void stopAcceptingWakes();
   // From the game's thread, whenever something waits to be shown.
   void screenChanged() override;

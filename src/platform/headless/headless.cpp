@@ -101,11 +101,7 @@ std::optional<std::string> HeadlessPlatform::executableDirectory() {
 }
 
 std::string HeadlessPlatform::programName() {
-  const std::size_t separator = executablePath_.find_last_of("/\\");
-  std::string name =
-      separator == std::string::npos ? executablePath_ : executablePath_.substr(separator + 1);
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return programNameFromPath(executablePath_);
 }
 
 bool HeadlessPlatform::readFile(const std::string& path, std::size_t maxBytes,

@@ -36,7 +36,9 @@ struct LockHeldWhileWaiting : std::logic_error {
       : std::logic_error("the game waits while holding the screen lock; the window would freeze") {}
 };
 
-class HeadlessPlatform final : public Platform, private RefreshTarget, private ChangeListener {
+class HeadlessPlatform final : public Platform,
+                               private RefreshAndEventTarget,
+                               private ChangeListener {
  public:
   static constexpr std::int64_t idleBoundMs = idleRefreshBound.count();
 

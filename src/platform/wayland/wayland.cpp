@@ -1,5 +1,3 @@
-#include "wayland.h"
-
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <wayland-client-core.h>
@@ -18,6 +16,7 @@
 
 #include "quoted.h"
 #include "standard_error.h"
+#include "window_system.h"
 
 namespace {
 
@@ -103,73 +102,105 @@ void onCrashDuringStartUp(int signal) {
   sigaction(signal, &fallback, nullptr);
 }
 
+// What the game needs of a Wayland display beyond SDL 2. SDL never tells the compositor that a
+// window of fixed size has one size (under X it does), so a tiling compositor would stretch the
+// window into a tile. And it cannot end in one clean line when the compositor goes away: it
+// reports a broken connection only as a quit request, which the game does not act on (closing is
+// the game's own decision, taken on the Close key), and while it shows a window it waits for the
+// compositor's first answer without end, also from one that died meanwhile.
+class WaylandWindowSystem final : public WindowSystem {
+ public:
+  std::string_view videoDriver() const override { return "wayland"; }
+
+  // A Wayland display named relative to a runtime directory that is not set cannot be found. One
+  // named, or asked for by its driver and left to the default, is asked whether it answers; a
+  // compositor killed while SDL started may answer for a moment longer.
+  std::string displayCause(bool askedFor) override {
+    const std::string_view wayland = environment("WAYLAND_DISPLAY");
+    if (!wayland.empty() && wayland.front() != '/' &&
+        !environment("XDG_RUNTIME_DIR").starts_with('/')) {
+      return "WAYLAND_DISPLAY is set to " + quoted(wayland) +
+             " but XDG_RUNTIME_DIR, the directory of its socket, is not";
+    }
+    // A compositor reached through an inherited socket has no address to ask.
+    if ((wayland.empty() && !askedFor) || !environment("WAYLAND_SOCKET").empty()) {
+      return {};
+    }
+    if (findCompositorAddress() && !compositorGoing()) {
+      return {};
+    }
+    if (wayland.empty()) {
+      return "WAYLAND_DISPLAY is not set";
+    }
+    return "no Wayland compositor answers on display " + quoted(wayland);
+  }
+
+  void guardConnection(const std::string& programName) override {
+    lostCompositorLine = programName + ": lost the connection to the display\n";
+  }
+
+  // SDL 2.26 crashes when the compositor goes away while SDL's video starts (it reads the seat
+  // that the compositor never announced).
+  void beginStartUp() override {
+    // A compositor reached through an inherited socket has no address to ask.
+    compositorAddressKnown = environment("WAYLAND_SOCKET").empty() && findCompositorAddress();
+    if (!compositorAddressKnown) {
+      return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onCrashDuringStartUp;
+    for (std::size_t i = 0; i < crashSignals.size(); ++i) {
+      sigaction(crashSignals[i], &action, &previousActions[i]);
+    }
+  }
+
+  void endStartUp() override {
+    if (!compositorAddressKnown) {
+      return;
+    }
+    for (std::size_t i = 0; i < crashSignals.size(); ++i) {
+      sigaction(crashSignals[i], &previousActions[i], nullptr);
+    }
+    compositorAddressKnown = false;
+  }
+
+  // Before the window shows: showing waits for the compositor, which may die meanwhile.
+  void watchWindow(SDL_Window* window, void (* /*windowGone*/)()) override {
+    wl_display* display = waylandDisplayOf(window);
+    const std::lock_guard lock(watchMutex);
+    watchedDisplay = display;
+  }
+
+  void holdWindowSize(SDL_Window* window) override {
+    if (waylandDisplayOf(window) == nullptr) {
+      return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_SetWindowMinimumSize(window, width, height);
+    SDL_SetWindowMaximumSize(window, width, height);
+  }
+
+  void checkConnection() override {
+    const std::lock_guard lock(watchMutex);
+    // A connection that failed once stays failed: libwayland keeps the first error for good.
+    if (watchedDisplay != nullptr && wl_display_get_error(watchedDisplay) != 0) {
+      writeToStandardError(lostCompositorLine);
+      std::_Exit(1);
+    }
+  }
+
+  // Before SDL closes the connection.
+  void unwatchWindow() override {
+    const std::lock_guard lock(watchMutex);
+    watchedDisplay = nullptr;
+  }
+};
+
 }  // namespace
 
-// A Wayland display named relative to a runtime directory that is not set cannot be found.
-std::string waylandDisplayCause() {
-  const std::string_view wayland = environment("WAYLAND_DISPLAY");
-  if (wayland.empty() || wayland.front() == '/' ||
-      environment("XDG_RUNTIME_DIR").starts_with('/')) {
-    return {};
-  }
-  return "WAYLAND_DISPLAY is set to " + quoted(wayland) +
-         " but XDG_RUNTIME_DIR, the directory of its socket, is not";
-}
-
-void guardWaylandStartUp() {
-  // A compositor reached through an inherited socket has no address to ask.
-  compositorAddressKnown = environment("WAYLAND_SOCKET").empty() && findCompositorAddress();
-  if (!compositorAddressKnown) {
-    return;
-  }
-  struct sigaction action {};
-  action.sa_handler = onCrashDuringStartUp;
-  for (std::size_t i = 0; i < crashSignals.size(); ++i) {
-    sigaction(crashSignals[i], &action, &previousActions[i]);
-  }
-}
-
-void endWaylandStartUpGuard() {
-  if (!compositorAddressKnown) {
-    return;
-  }
-  for (std::size_t i = 0; i < crashSignals.size(); ++i) {
-    sigaction(crashSignals[i], &previousActions[i], nullptr);
-  }
-  compositorAddressKnown = false;
-}
-
-void holdWaylandWindowSize(SDL_Window* window) {
-  if (waylandDisplayOf(window) == nullptr) {
-    return;
-  }
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSize(window, &width, &height);
-  SDL_SetWindowMinimumSize(window, width, height);
-  SDL_SetWindowMaximumSize(window, width, height);
-}
-
-void guardWaylandConnection(const std::string& programName) {
-  lostCompositorLine = programName + ": lost the connection to the display\n";
-}
-
-void watchWaylandConnection(SDL_Window* window) {
-  wl_display* display = waylandDisplayOf(window);
-  const std::lock_guard lock(watchMutex);
-  watchedDisplay = display;
-}
-
-void checkWaylandConnection() {
-  const std::lock_guard lock(watchMutex);
-  // A connection that failed once stays failed: libwayland keeps the first error for good.
-  if (watchedDisplay != nullptr && wl_display_get_error(watchedDisplay) != 0) {
-    writeToStandardError(lostCompositorLine);
-    std::_Exit(1);
-  }
-}
-
-void unwatchWaylandConnection() {
-  const std::lock_guard lock(watchMutex);
-  watchedDisplay = nullptr;
+WindowSystem& waylandWindowSystem() {
+  static WaylandWindowSystem wayland;
+  return wayland;
 }

@@ -1,14 +1,8 @@
 // Without Wayland (Windows) no environment names a Wayland display and no window is on one.
 
-#include "wayland.h"
+#include "window_system.h"
 
-std::string waylandDisplayCause() {
-  return {};
+WindowSystem& waylandWindowSystem() {
+  static WindowSystem none;
+  return none;
 }
-void guardWaylandConnection(const std::string& /*programName*/) {}
-void guardWaylandStartUp() {}
-void endWaylandStartUpGuard() {}
-void holdWaylandWindowSize(SDL_Window* /*window*/) {}
-void watchWaylandConnection(SDL_Window* /*window*/) {}
-void checkWaylandConnection() {}
-void unwatchWaylandConnection() {}

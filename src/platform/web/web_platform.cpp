@@ -37,7 +37,7 @@ double nowMs() {
       .count();
 }
 
-class WebPlatform final : public Platform, private RefreshTarget, private ChangeListener {
+class WebPlatform final : public Platform, private RefreshAndEventTarget, private ChangeListener {
  public:
   Outcome openWindow(const std::string& caption) override {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -107,7 +107,8 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
 
   // The sprites are built into the program, under the root of its (missing) file system.
   std::optional<std::string> executableDirectory() override { return std::string(); }
-  std::string programName() override { return "snake"; }
+  // A page has no file of its own to be named after.
+  std::string programName() override { return fallbackProgramName; }
 
   bool readFile(const std::string& path, std::size_t maxBytes,
                 std::vector<std::uint8_t>& bytes) override {

@@ -1,5 +1,3 @@
-#include "x11.h"
-
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -14,6 +12,8 @@
 
 #include "quoted.h"
 #include "standard_error.h"
+#include "window_system.h"
+#include "x11_icon.h"
 
 namespace {
 
@@ -58,108 +58,126 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-}  // namespace
+// What SDL cannot do under X: end in one clean line when the display goes away, and notice when
+// another program destroys the game's window. Xlib's own handlers would call exit() on the
+// window's thread while the game's thread still runs.
+class X11WindowSystem final : public WindowSystem {
+ public:
+  std::string_view videoDriver() const override { return "x11"; }
 
-std::string x11DisplayCause() {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') {
-    return "DISPLAY is not set";
-  }
   // An X server that turns a client away sends its reason, which the X library prints; a display
   // where no server listens gives nothing to print.
-  bool reached = false;
-  const std::string said = trimmed(captureStandardError([&reached] {
-    if (Display* connection = XOpenDisplay(nullptr)) {
-      reached = true;
-      XCloseDisplay(connection);
+  std::string displayCause(bool /*askedFor*/) override {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+      return "DISPLAY is not set";
     }
-  }));
-  if (reached) {
-    return {};
+    bool reached = false;
+    const std::string said = trimmed(captureStandardError([&reached] {
+      if (Display* connection = XOpenDisplay(nullptr)) {
+        reached = true;
+        XCloseDisplay(connection);
+      }
+    }));
+    if (reached) {
+      return {};
+    }
+    if (!said.empty()) {
+      return "the X server of display " + quoted(display) + " refused the connection (" +
+             quoted(said) + "), most likely the authorization in XAUTHORITY";
+    }
+    return "no X server answers on display " + quoted(display);
   }
-  if (!said.empty()) {
-    return "the X server of display " + quoted(display) + " refused the connection (" +
-           quoted(said) + "), most likely the authorization in XAUTHORITY";
-  }
-  return "no X server answers on display " + quoted(display);
-}
 
-void guardX11Connection(const std::string& programName) {
-  lostDisplayLine = programName + ": lost the connection to the display\n";
-  XSetErrorHandler(noteXError);
-  XSetIOErrorHandler(loseDisplay);
-  // Xlib writes to the server with writev, which raises SIGPIPE when the server's end went away
-  // after Xlib last found it open. Ignored, the write fails, and Xlib calls loseDisplay as for
-  // any broken connection. Nothing else of the game's needs the signal.
-  std::signal(SIGPIPE, SIG_IGN);
-}
+  void guardConnection(const std::string& programName) override {
+    lostDisplayLine = programName + ": lost the connection to the display\n";
+    XSetErrorHandler(noteXError);
+    XSetIOErrorHandler(loseDisplay);
+    // Xlib writes to the server with writev, which raises SIGPIPE when the server's end went away
+    // after Xlib last found it open. Ignored, the write fails, and Xlib calls loseDisplay as for
+    // any broken connection. Nothing else of the game's needs the signal.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
 
-void watchX11Window(SDL_Window* window, void (*windowGone)()) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return;
-  }
-  onWindowGone = windowGone;
-  watchedWindowGone = false;
-  watchedDisplay = info.info.x11.display;
-  watchedWindow = info.info.x11.window;
-  wmState = XInternAtom(info.info.x11.display, "_NET_WM_STATE", False);
-  wmStateFullScreen = XInternAtom(info.info.x11.display, "_NET_WM_STATE_FULLSCREEN", False);
-}
+  void showIcon(SDL_Window* window) override { showX11Icon(window); }
 
-bool x11ManagerKeepsFullScreen() {
-  Display* display = watchedDisplay.load();
-  const ::Window window = watchedWindow.load();
-  if (display == nullptr || window == 0) {
-    return false;
+  void watchWindow(SDL_Window* window, void (*windowGone)()) override {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+      return;
+    }
+    onWindowGone = windowGone;
+    watchedWindowGone = false;
+    watchedDisplay = info.info.x11.display;
+    watchedWindow = info.info.x11.window;
+    wmState = XInternAtom(info.info.x11.display, "_NET_WM_STATE", False);
+    wmStateFullScreen = XInternAtom(info.info.x11.display, "_NET_WM_STATE_FULLSCREEN", False);
   }
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  constexpr long mostAtoms = 64;
-  if (XGetWindowProperty(display, window, wmState, 0, mostAtoms, False, XA_ATOM, &type, &format,
-                         &count, &remaining, &data) != Success) {
-    return false;
-  }
-  bool fullScreen = false;
-  if (data != nullptr && type == XA_ATOM && format == 32) {
-    // Xlib hands 32-bit items over as longs.
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    fullScreen = std::find(atoms, atoms + count, wmStateFullScreen) != atoms + count;
-  }
-  if (data != nullptr) {
-    XFree(data);
-  }
-  return fullScreen;
-}
 
-void checkX11WindowExists() {
-  Display* display = watchedDisplay.load();
-  const ::Window window = watchedWindow.load();
-  if (display == nullptr || window == 0) {
-    return;
+  bool managerKeepsFullScreen() override {
+    Display* display = watchedDisplay.load();
+    const ::Window window = watchedWindow.load();
+    if (display == nullptr || window == 0) {
+      return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    constexpr long mostAtoms = 64;
+    if (XGetWindowProperty(display, window, wmState, 0, mostAtoms, False, XA_ATOM, &type, &format,
+                           &count, &remaining, &data) != Success) {
+      return false;
+    }
+    bool fullScreen = false;
+    if (data != nullptr && type == XA_ATOM && format == 32) {
+      // Xlib hands 32-bit items over as longs.
+      const auto* atoms = reinterpret_cast<const Atom*>(data);
+      fullScreen = std::find(atoms, atoms + count, wmStateFullScreen) != atoms + count;
+    }
+    if (data != nullptr) {
+      XFree(data);
+    }
+    return fullScreen;
   }
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes) == 0) {
-    reportWindowGone();
-  }
-}
 
-void unwatchX11Window() {
-  Display* display = watchedDisplay.load();
-  if (watchedWindowGone && display != nullptr) {
-    XEvent unmapped{};
-    unmapped.xunmap.type = UnmapNotify;
-    unmapped.xunmap.display = display;
-    unmapped.xunmap.event = watchedWindow;
-    unmapped.xunmap.window = watchedWindow;
-    XPutBackEvent(display, &unmapped);
+  void checkWindowExists() override {
+    Display* display = watchedDisplay.load();
+    const ::Window window = watchedWindow.load();
+    if (display == nullptr || window == 0) {
+      return;
+    }
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+      reportWindowGone();
+    }
   }
-  watchedWindowGone = false;
-  onWindowGone = nullptr;
-  watchedWindow = 0;
-  watchedDisplay = nullptr;
+
+  // SDL destroys a window by first waiting for the server to report it unmapped, which it never
+  // does for a window another program has destroyed already; for such a window the report is put
+  // into the connection's queue here, where SDL finds it at once.
+  void unwatchWindow() override {
+    Display* display = watchedDisplay.load();
+    if (watchedWindowGone && display != nullptr) {
+      XEvent unmapped{};
+      unmapped.xunmap.type = UnmapNotify;
+      unmapped.xunmap.display = display;
+      unmapped.xunmap.event = watchedWindow;
+      unmapped.xunmap.window = watchedWindow;
+      XPutBackEvent(display, &unmapped);
+    }
+    watchedWindowGone = false;
+    onWindowGone = nullptr;
+    watchedWindow = 0;
+    watchedDisplay = nullptr;
+  }
+};
+
+}  // namespace
+
+WindowSystem& x11WindowSystem() {
+  static X11WindowSystem x11;
+  return x11;
 }

@@ -5,7 +5,7 @@
 #include <SDL.h>
 
 #include "window_icon_bmp.h"
-#include "x11.h"
+#include "x11_icon.h"
 
 void showX11Icon(SDL_Window* window) {
   SDL_Surface* icon = SDL_LoadBMP_RW(SDL_RWFromConstMem(windowIconBmp, sizeof windowIconBmp), 1);

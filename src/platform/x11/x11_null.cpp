@@ -1,16 +1,9 @@
 // Without Xlib (Windows) there is no X connection to guard and no X window to watch or to give an
 // icon: Windows shows the executable's own, drawn at each size, which SDL's window class takes.
 
-#include "x11.h"
+#include "window_system.h"
 
-std::string x11DisplayCause() {
-  return {};
+WindowSystem& x11WindowSystem() {
+  static WindowSystem none;
+  return none;
 }
-void guardX11Connection(const std::string& /*programName*/) {}
-void watchX11Window(SDL_Window* /*window*/, void (* /*windowGone*/)()) {}
-void checkX11WindowExists() {}
-bool x11ManagerKeepsFullScreen() {
-  return false;
-}
-void unwatchX11Window() {}
-void showX11Icon(SDL_Window* /*window*/) {}

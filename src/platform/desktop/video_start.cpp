@@ -1,0 +1,57 @@
+#include "video_start.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "no_display.h"
+#include "window_system.h"
+
+namespace {
+
+// SDL falls back to drivers that show nothing when no display is reachable; such a window only
+// counts when the user asked for that driver by name.
+bool isInvisibleDriver(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Only these drivers give a window a surface of its own. SDL's others (Wayland, KMS/DRM) make it
+// a texture that a renderer draws, which SDL_HINT_FRAMEBUFFER_ACCELERATION "0" rules out: the
+// window would have no surface at all.
+bool hasSurfaceOfItsOwn(std::string_view driver) {
+  return driver == "x11" || driver == "windows" || isInvisibleDriver(driver);
+}
+
+bool userAskedForDriver(std::string_view driver) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && driver == asked;
+}
+
+}  // namespace
+
+Outcome startVideo(const std::string& programName) {
+  // Ctrl+C and kill end the program as usual instead of turning into window close requests.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  WindowSystem& systems = windowSystems();
+  systems.guardConnection(programName);
+  systems.beginStartUp();
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  systems.endStartUp();
+  if (started != 0) {
+    return Outcome::failure(whyNoDisplay(SDL_GetError()));
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || (isInvisibleDriver(driver) && !userAskedForDriver(driver))) {
+    return Outcome::failure(
+        whyNoDisplay(std::string("it fell back to the invisible video driver ") +
+                     (driver != nullptr ? driver : "?")));
+  }
+  if (hasSurfaceOfItsOwn(driver)) {
+    // That surface without a renderer: SDL's default renderer would load a software OpenGL
+    // here, with tens of megabytes and threads for a 400 x 400 picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  return Outcome::success();
+}
