@@ -396,8 +396,10 @@ class PrefixInstallTest(unittest.TestCase):
     def test_install_to_a_prefix_lays_the_packages_tree_and_its_manifest_removes_it(self):
         # A build tree of its own, so that no manifest of the developer's builds is touched.
         build = RELEASE["scratch"] / "build"
+        # The jobs tools/jobs.sh gives, as CMake reads them, or every core when run alone.
+        jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["-j", str(os.cpu_count())]
         for step in (["cmake", "-S", str(SOURCE), "-B", str(build), "-DSNAKE_TESTS=OFF"],
-                     ["cmake", "--build", str(build), "-j", str(os.cpu_count())]):
+                     ["cmake", "--build", str(build), *jobs]):
             made = run(step, timeout=300)
             self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
         with tempfile.TemporaryDirectory(prefix="snake-prefix-") as prefix:
