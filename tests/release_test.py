@@ -289,11 +289,15 @@ class PackageCheckersTest(unittest.TestCase):
 
     def test_desktop_entry_and_metainfo_are_valid(self):
         share = RELEASE["root"] / "usr" / "share"
+        metainfo = str(share / "metainfo" / f"{APP_ID}.metainfo.xml")
         checks = (("desktop-file-validate",
                    ["desktop-file-validate", str(share / "applications" / f"{APP_ID}.desktop")]),
                   ("appstreamcli validate",
-                   ["appstreamcli", "validate", "--no-net", "--pedantic", "--explain",
-                    str(share / "metainfo" / f"{APP_ID}.metainfo.xml")]),
+                   ["appstreamcli", "validate", "--no-net", "--pedantic", "--explain", metainfo]),
+                  # With the network, every address it names must answer: it names none that
+                  # does not exist.
+                  ("appstreamcli validate with the network",
+                   ["appstreamcli", "validate", "--pedantic", "--explain", metainfo]),
                   # The whole tree: the launchable desktop entry and the icons it names exist.
                   ("appstreamcli validate-tree",
                    ["appstreamcli", "validate-tree", "--no-net", "--pedantic", "--explain",
