@@ -38,7 +38,7 @@ SOURCE = pathlib.Path(__file__).resolve().parent.parent
 SKIPPED = 77
 NAME = "snake-sdl"
 APP_ID = "org.example.snake_sdl"
-SPRITES = ("Schlange.bmp", "Futter.bmp", "Bonus.bmp", "Bonus2.bmp", "Bonus3.bmp")
+SPRITES = sorted(sprite.name for sprite in (SOURCE / "assets").glob("*.bmp"))
 ICON_SIZES = (16, 32, 48, 128)
 TOOLS = (("git", "git"), ("cmake", "cmake"), ("dpkg-deb", "dpkg"),
          ("dpkg-buildpackage", "dpkg-dev"), ("dh", "debhelper"), ("lintian", "lintian"),
@@ -236,9 +236,8 @@ class ArchivesTest(unittest.TestCase):
 
     def test_the_zips_hold_the_game_and_the_page_at_their_roots(self):
         dist, version = RELEASE["dist"], RELEASE["version"]
-        wanted = {f"{NAME}-{version}-win64.zip": ["Bonus.bmp", "Bonus2.bmp", "Bonus3.bmp",
-                                                  "Futter.bmp", "LICENSE.txt", "README.txt",
-                                                  "Schlange.bmp", "snake.exe"],
+        wanted = {f"{NAME}-{version}-win64.zip": sorted([*SPRITES, "LICENSE.txt", "README.txt",
+                                                         "snake.exe"]),
                   f"{NAME}-{version}-web.zip": ["index.html", "snake.js", "snake.wasm"]}
         epoch_time = tuple(time.gmtime(source_date_epoch())[:6])
         for name, members in wanted.items():
