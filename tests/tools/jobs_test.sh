@@ -2,7 +2,7 @@
 # tools/jobs.sh: SNAKE_JOBS, or every core, becomes the jobs of CMake's builds, CTest's runs and
 # emscripten's library builds; a tool's own variable, set before, keeps its value; a setting that
 # is no number of jobs stops the script that sourced it, before anything else, with one line and
-# status 2.
+# status 2; and no script in tools/ picks a number of jobs of its own.
 set -euo pipefail
 
 jobs_sh=$(cd "$(dirname "$0")/../.." && pwd)/tools/jobs.sh
@@ -39,4 +39,12 @@ for bad in 0 -1 two 2x 1.5 ' '; do
     SNAKE_JOBS="$bad"
 done
 
+# Every script takes its jobs from the helper: none counts the cores or fixes a number itself.
+tools_dir=$(dirname "$jobs_sh")
+if own=$(grep -nE '\bnproc\b|cpu_count|(-j|--jobs|-P) *[0-9]' "$tools_dir"/*.sh "$tools_dir"/*.py |
+  grep -v "^$jobs_sh:"); then
+  printf '%s\n' "$own" >&2
+  echo "FAIL: a script in tools/ chooses its own number of jobs; source tools/jobs.sh" >&2
+  failures=$((failures + 1))
+fi
 [[ $failures -eq 0 ]]
