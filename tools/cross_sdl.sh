@@ -66,7 +66,7 @@ build_sdl() {
   fi
   "${configure[@]}" -S "$tree" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_TOOLCHAIN_FILE="${!toolchain_file}" "${!options}" >/dev/null
-  cmake --build "$build" -j "$(nproc)" >/dev/null
+  cmake --build "$build" >/dev/null
   cmake --install "$build" >/dev/null
 }
 
@@ -122,6 +122,8 @@ main() {
     *) echo "usage: $0 windows|web" >&2; exit 2 ;;
   esac
   local packages="${target}_packages[@]"
+  # shellcheck source=tools/jobs.sh
+  source "$tools/jobs.sh"
   bash "$tools/install-deps.sh" cmake make libsdl2-dev "${!packages}" >&2
   if [[ $target == web ]]; then
     # shellcheck source=tools/emscripten_env.sh

@@ -8,6 +8,8 @@
 # Usage: tools/fuzz.sh [seconds]    Environment: FUZZ_JOBS (2), FUZZ_DIR (build-fuzz/long-run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/jobs.sh
+source tools/jobs.sh
 
 seconds="${1:-1800}"
 workers="${FUZZ_JOBS:-2}"
@@ -16,7 +18,7 @@ work="${FUZZ_DIR:-build-fuzz/long-run}"
 wall=$(((seconds + workers - 1) / workers))
 
 cmake --preset fuzz >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target fuzz_bmp
+cmake --build build-fuzz --target fuzz_bmp
 fuzzer=build-fuzz/fuzz/fuzz_bmp
 
 mkdir -p "$work/corpus" "$work/findings"

@@ -2,8 +2,10 @@
 # Installs what the build needs, builds the game and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/jobs.sh
+source tools/jobs.sh
 
 bash tools/install-deps.sh g++ cmake make pkg-config libsdl2-dev
 cmake --preset play >/dev/null
-cmake --build build-play -j "$(nproc)"
+cmake --build build-play
 exec ./build-play/snake

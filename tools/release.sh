@@ -17,6 +17,8 @@
 # archive members are sorted, owned by root and of plain modes, and no build path is kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/jobs.sh
+source tools/jobs.sh
 # Whoever runs it: file modes, the order of names and the tools' words do not depend on them.
 umask 022
 export LC_ALL=C.UTF-8
@@ -54,7 +56,7 @@ git archive --format=tar --prefix=debian/ HEAD:debian | tar -x -C "$work/debian/
 # A namespace without a network: the build must need nothing from outside the machine.
 no_network=(unshare --net)
 [[ $(id -u) -eq 0 ]] || no_network=(unshare --map-root-user --net)
-(cd "$work/debian/$name" && "${no_network[@]}" dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) ||
+(cd "$work/debian/$name" && "${no_network[@]}" dpkg-buildpackage -us -uc -J"$CMAKE_BUILD_PARALLEL_LEVEL" >"$work/build.log" 2>&1) ||
   { tail -n 40 "$work/build.log" >&2; echo "release.sh: dpkg-buildpackage failed" >&2; exit 1; }
 changes=$(echo "$work"/debian/snake-sdl_*.changes)
 # Its standard error holds words about lintian itself (it warns when run as root).

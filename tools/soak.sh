@@ -8,13 +8,15 @@
 # Environment: SNAKE_SOAK_GAMES (10000), the headless games to play.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/jobs.sh
+source tools/jobs.sh
 
 minutes="${1:-10}"
 build="build-release"
 games="${SNAKE_SOAK_GAMES:-10000}"
 
 cmake --preset release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target snake unit_tests >/dev/null
+cmake --build "$build" --target snake unit_tests >/dev/null
 
 printf '\n==== %s headless games\n' "$games"
 SNAKE_SOAK_GAMES="$games" "$build/tests/unit/unit_tests" --gtest_filter='SoakTest.*' --gtest_brief=1

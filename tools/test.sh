@@ -15,11 +15,13 @@
 #   web       the page, its code against .clang-tidy, its tests in headless Chromium
 #
 # Usage: bash tools/test.sh [stage...]      e.g. bash tools/test.sh release web
+# Environment: SNAKE_JOBS (every core), the jobs of its builds and tests (tools/jobs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_stages=(style release desktop asan tsan fuzz windows web)
-jobs=$(nproc)
+# shellcheck source=tools/jobs.sh
+source tools/jobs.sh
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
 
 build_deps=(g++ cmake make pkg-config libsdl2-dev)
@@ -28,10 +30,10 @@ test_deps=(googletest libgtest-dev xvfb openbox python3 python3-xlib sway grim)
 # ---- helpers ---------------------------------------------------------------------------------
 
 # clang-tidy over the files named on standard input, with the extra arguments given, as many at
-# once as there are cores; a file's diagnostics are shown whole when it fails the check.
+# once as a build runs jobs; a file's diagnostics are shown whole when it fails the check.
 tidy() {
   # shellcheck disable=SC2016  # the inner shell expands it
-  xargs -P "$jobs" -n 1 bash -c \
+  xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 1 bash -c \
     'out=$(clang-tidy --quiet --warnings-as-errors="*" "$@" 2>&1) || { printf "%s\n" "$out"; exit 1; }' \
     clang-tidy "$@"
 }
@@ -99,8 +101,8 @@ preset_tests() {
   local preset=$1
   shift
   cmake --preset "$preset" >/dev/null
-  cmake --build "build-$preset" -j "$jobs"
-  ctest --test-dir "build-$preset" -j "$jobs" --output-on-failure --no-tests=error "$@"
+  cmake --build "build-$preset"
+  ctest --test-dir "build-$preset" --output-on-failure --no-tests=error "$@"
 }
 
 # ---- the stages ------------------------------------------------------------------------------
@@ -146,7 +148,7 @@ stage_tsan() {
 stage_fuzz() {
   bash tools/install-deps.sh "${build_deps[@]}" clang libclang-rt-14-dev
   cmake --preset fuzz >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_bmp
+  cmake --build build-fuzz --target fuzz_bmp
   mkdir -p build-fuzz/corpus
   build-fuzz/fuzz/fuzz_bmp -max_total_time=60 -print_final_stats=1 -dict=fuzz/bmp.dict \
     build-fuzz/corpus fuzz/corpus 2>&1 | tail -n 12
@@ -178,7 +180,7 @@ stage_web() {
     --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
     --extra-arg=--sysroot="$sysroot" --extra-arg=-isystem"$sysroot/include/c++/v1" \
     --extra-arg=-isystem"$sysroot/include"
-  ctest --test-dir build-web -j "$jobs" --output-on-failure --no-tests=error
+  ctest --test-dir build-web --output-on-failure --no-tests=error
 }
 
 # ---- the run ---------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 # a fresh clone then compiles only the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/jobs.sh
+source tools/jobs.sh
 
 serve=false
 targets=(snake)
@@ -34,7 +36,7 @@ sdl_prefix=$(bash tools/cross_sdl.sh web)
 # The site holds only what the page loads: a stale file from an earlier build would be served too.
 rm -rf build-web/site
 emcmake cmake --preset web -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" "${tests[@]}" >/dev/null
-cmake --build build-web -j "$(nproc)" --target "${targets[@]}"
+cmake --build build-web --target "${targets[@]}"
 echo "The page is in build-web/site/."
 
 if $serve; then

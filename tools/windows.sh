@@ -5,6 +5,8 @@
 # With --test, also builds the tests and runs them under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/jobs.sh
+source tools/jobs.sh
 
 run_tests=false
 case "${1:-}" in
@@ -20,9 +22,9 @@ bash tools/install-deps.sh "${packages[@]}"
 sdl_prefix=$(bash tools/cross_sdl.sh windows)
 cmake --preset windows -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" >/dev/null
 if $run_tests; then
-  cmake --build build-windows -j "$(nproc)"
+  cmake --build build-windows
 else
-  cmake --build build-windows -j "$(nproc)" --target snake
+  cmake --build build-windows --target snake
 fi
 # The ZIP holds what the install rules put in its folder, packed the same way every time.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
@@ -32,5 +34,5 @@ python3 tools/zip_tree.py build-windows/zip "build-windows/snake-sdl-$version-wi
 echo "Built build-windows/snake.exe and build-windows/snake-sdl-$version-win64.zip"
 
 if $run_tests; then
-  ctest --test-dir build-windows -j "$(nproc)" --output-on-failure --no-tests=error
+  ctest --test-dir build-windows --output-on-failure --no-tests=error
 fi

@@ -38,7 +38,7 @@ SOURCE = pathlib.Path(__file__).resolve().parents[2]
 SKIPPED = 77
 NAME = "snake-sdl"
 APP_ID = "org.example.snake_sdl"
-SPRITES = ("Schlange.bmp", "Futter.bmp", "Bonus.bmp", "Bonus2.bmp", "Bonus3.bmp")
+SPRITES = sorted(sprite.name for sprite in (SOURCE / "assets").glob("*.bmp"))
 ICON_SIZES = (16, 32, 48, 128)
 TOOLS = (("git", "git"), ("cmake", "cmake"), ("dpkg-deb", "dpkg"),
          ("dpkg-buildpackage", "dpkg-dev"), ("dh", "debhelper"), ("lintian", "lintian"),
@@ -236,9 +236,8 @@ class ArchivesTest(unittest.TestCase):
 
     def test_the_zips_hold_the_game_and_the_page_at_their_roots(self):
         dist, version = RELEASE["dist"], RELEASE["version"]
-        wanted = {f"{NAME}-{version}-win64.zip": ["Bonus.bmp", "Bonus2.bmp", "Bonus3.bmp",
-                                                  "Futter.bmp", "LICENSE.txt", "README.txt",
-                                                  "Schlange.bmp", "snake.exe"],
+        wanted = {f"{NAME}-{version}-win64.zip": sorted([*SPRITES, "LICENSE.txt", "README.txt",
+                                                         "snake.exe"]),
                   f"{NAME}-{version}-web.zip": ["index.html", "snake.js", "snake.wasm"]}
         epoch_time = tuple(time.gmtime(source_date_epoch())[:6])
         for name, members in wanted.items():
@@ -289,11 +288,15 @@ class PackageCheckersTest(unittest.TestCase):
 
     def test_desktop_entry_and_metainfo_are_valid(self):
         share = RELEASE["root"] / "usr" / "share"
+        metainfo = str(share / "metainfo" / f"{APP_ID}.metainfo.xml")
         checks = (("desktop-file-validate",
                    ["desktop-file-validate", str(share / "applications" / f"{APP_ID}.desktop")]),
                   ("appstreamcli validate",
-                   ["appstreamcli", "validate", "--no-net", "--pedantic", "--explain",
-                    str(share / "metainfo" / f"{APP_ID}.metainfo.xml")]),
+                   ["appstreamcli", "validate", "--no-net", "--pedantic", "--explain", metainfo]),
+                  # With the network, every address it names must answer: it names none that
+                  # does not exist.
+                  ("appstreamcli validate with the network",
+                   ["appstreamcli", "validate", "--pedantic", "--explain", metainfo]),
                   # The whole tree: the launchable desktop entry and the icons it names exist.
                   ("appstreamcli validate-tree",
                    ["appstreamcli", "validate-tree", "--no-net", "--pedantic", "--explain",
@@ -396,8 +399,10 @@ class PrefixInstallTest(unittest.TestCase):
     def test_install_to_a_prefix_lays_the_packages_tree_and_its_manifest_removes_it(self):
         # A build tree of its own, so that no manifest of the developer's builds is touched.
         build = RELEASE["scratch"] / "build"
+        # The jobs tools/jobs.sh gives, as CMake reads them, or every core when run alone.
+        jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["-j", str(os.cpu_count())]
         for step in (["cmake", "-S", str(SOURCE), "-B", str(build), "-DSNAKE_TESTS=OFF"],
-                     ["cmake", "--build", str(build), "-j", str(os.cpu_count())]):
+                     ["cmake", "--build", str(build), *jobs]):
             made = run(step, timeout=300)
             self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
         with tempfile.TemporaryDirectory(prefix="snake-prefix-") as prefix:

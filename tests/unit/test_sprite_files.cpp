@@ -92,16 +92,13 @@ class LeaseHolder {
   bool held_ = false;
 };
 
-// A directory with the five sprites of the assets, the executable's path inside it.
+// A directory with the sprites of the assets, the executable's path inside it.
 class SpriteDirectoryTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
     dir = freshTemporaryDirectory("snake_rel_");
-    for (const char* name :
-         {"Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp"}) {
-      std::filesystem::copy_file(assetsDirectory() + "/" + name, dir / name);
-    }
+    std::filesystem::copy(assetsDirectory(), dir);
     platform.setExecutablePath((dir / "snake").string());
     openScreen(screenWidth, screenHeight, 32, 1, false);
   }

@@ -17,7 +17,7 @@ import tempfile
 
 from common import procfs
 from common.pictures import MAGENTA, bmp_bytes, bmp_rows, sprite_from_bmp
-from common.screen import CELL, SPRITE_FILES, menu_cells
+from common.screen import CELL, menu_cells
 from harness import case
 
 LARGEST = 2**31 - 1
@@ -35,8 +35,8 @@ class Scratch:
         self.dir.chmod(0o755)
         self.exe = self.dir / os.path.basename(exe)
         shutil.copy2(exe, self.exe)
-        for name in SPRITE_FILES:
-            shutil.copy2(os.path.join(assets, name), self.dir / name)
+        for sprite in pathlib.Path(assets).glob("*.bmp"):
+            shutil.copy2(sprite, self.dir / sprite.name)
 
     def close(self):
         for path in self.dir.rglob("*"):

@@ -9,7 +9,6 @@ HEAD_START = (200, 200)
 ITEM_CELLS = range(16, 393, CELL)
 GAME_CAPTION = "0 Punkte    Laenge = 1"
 MENU_LINES = ((24, 13, "F1 = Neues Spiel starten"), (25, 18, "Esc = Beenden"))
-SPRITE_FILES = ("Bonus.bmp", "Futter.bmp", "Schlange.bmp", "Bonus2.bmp", "Bonus3.bmp")
 
 
 def cell_at(pixels, x, y):
