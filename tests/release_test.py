@@ -239,7 +239,9 @@ class ArchivesTest(unittest.TestCase):
         wanted = {f"{NAME}-{version}-win64.zip": ["Bonus.bmp", "Bonus2.bmp", "Bonus3.bmp",
                                                   "Futter.bmp", "LICENSE.txt", "README.txt",
                                                   "Schlange.bmp", "snake.exe"],
-                  f"{NAME}-{version}-web.zip": ["index.html", "snake.js", "snake.wasm"]}
+                  f"{NAME}-{version}-web.zip": ["gamepads.js", "index.html", "keys.js",
+                                                "layout.js", "loading.js", "page.css",
+                                                "snake.js", "snake.wasm", "touch.js"]}
         epoch_time = tuple(time.gmtime(source_date_epoch())[:6])
         for name, members in wanted.items():
             with self.subTest(zip=name), zipfile.ZipFile(dist / name) as archive:
