@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "key_queue.h"
-#include "key_translation.h"
 #include "no_display.h"
 #include "pixel_upload.h"
+#include "sdl_key_press.h"
 #include "wayland.h"
 #include "x11.h"
 
@@ -201,7 +201,7 @@ void SdlWindow::handleEvents() {
 void SdlWindow::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
-      if (isFullScreenToggle(event.key.keysym.sym, event.key.keysym.mod)) {
+      if (isFullScreenToggle(sdlKeyPress(event.key.keysym))) {
         // Held down, it would flip the window back and forth; Alt keeps it out of the queue.
         if (event.key.repeat == 0) {
           ++toggleRequests_;
@@ -209,8 +209,7 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
         break;
       }
       // Auto-repeat arrives as further presses and queues the key again.
-      if (const std::optional<Key> key =
-              translateKey(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod)) {
+      if (const std::optional<Key> key = translateKey(sdlKeyPress(event.key.keysym))) {
         queueKey(*key);
       }
       break;
@@ -285,21 +284,19 @@ void SdlWindow::followManagerIntoFullScreen() {
   }
 }
 
-// A finger's position comes as a fraction of the window, which the surface fills; a swipe is a
-// cell of the board as shown, and never less than 16 pixels.
+// A finger's position comes as a fraction of the window, which the surface fills. The board is
+// the whole picture as scaled, also where a small window cuts it off.
 void SdlWindow::handleFinger(const SDL_TouchFingerEvent& event) {
   const double x = double{event.x} * laidOutWidth_;
   const double y = double{event.y} * laidOutHeight_;
+  const BoardOnScreen board{double(layout_.left), double(layout_.top),
+                            double(screenWidth * layout_.factor),
+                            double(screenHeight * layout_.factor)};
   std::optional<Input> input;
   if (event.type == SDL_FINGERDOWN) {
-    const bool onBoard = x >= layout_.left && x < layout_.left + layout_.columns * layout_.factor &&
-                         y >= layout_.top && y < layout_.top + layout_.rows * layout_.factor;
-    touches_.down(event.fingerId, x, y, onBoard);
+    touches_.down(event.fingerId, x, y, board);
   } else if (event.type == SDL_FINGERMOTION) {
-    constexpr double shortestSwipe = 16;
-    constexpr double boardCell = 8;
-    input =
-        touches_.move(event.fingerId, x, y, std::max(shortestSwipe, boardCell * layout_.factor));
+    input = touches_.move(event.fingerId, x, y, board);
   } else {
     input = touches_.up(event.fingerId);
   }

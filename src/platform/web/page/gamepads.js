@@ -1,8 +1,7 @@
 'use strict';
-// Gamepads in the browser's standard layout. A browser tells of a pad's arrival but not of its
-// buttons: the program reads the pads in each of its pauses and waits (snakeReadPads), and while
-// one is connected the page reads them every 100 ms besides, for the menu's wait, which lasts
-// until a key comes. A press is sent as it begins, the left stick whenever it moved.
+// Gamepads. A browser tells of a pad's arrival but not of its buttons: the program reads the pads
+// in each of its pauses and waits (snakeReadPads), and while one is connected the page reads them
+// every 100 ms besides, for the menu's wait, which lasts until a key comes.
 //
 // Asking costs: once a page has asked for gamepads, the browser polls its devices many times a
 // second until the page's last gamepad listener is removed, whether a pad is there or not (about
@@ -10,37 +9,27 @@
 // connected, and otherwise only while somebody seems to be at it: for 30 s after it opened or
 // was shown again, and after each key, click, touch or mouse move.
 const padWatchMs = 30000;
-const pads = new Map();
 let watchingPads = false;
 let lastPresence = 0;
+// Each pad goes to the program as it stands, which tells presses from held buttons and reads the
+// stick; true while one is connected.
 function readPads() {
   if (!watchingPads) {
     return false;
   }
   const connected = Array.from(navigator.getGamepads ? navigator.getGamepads() : [])
                          .filter(pad => pad && pad.connected);
-  for (const index of pads.keys()) {
-    if (!connected.some(pad => pad.index === index)) {
-      pads.delete(index);
-      send('_snakeGamepadStick', index, 0, 0);
-    }
-  }
   for (const pad of connected) {
-    const seen = pads.get(pad.index) || {pressed: [], x: 0, y: 0};
-    pads.set(pad.index, seen);
-    pad.buttons.forEach((button, i) => {
-      if (button.pressed && !seen.pressed[i]) {
-        send('_snakeGamepadButton', i);
-      }
-      seen.pressed[i] = button.pressed;
-    });
     const [x = 0, y = 0] = pad.axes;
-    if (x !== seen.x || y !== seen.y) {
-      send('_snakeGamepadStick', pad.index, x, y);
-      Object.assign(seen, {x, y});
-    }
+    send('_snakeGamepad', pad.index, pad.mapping === 'standard', pressedButtons(pad), x, y);
   }
+  send('_snakeGamepadsRead');
   return connected.length > 0;
+}
+// Bit i for button i, of the first 32.
+function pressedButtons(pad) {
+  return Array.from(pad.buttons).reduce(
+      (bits, button, i) => (i < 32 && button && button.pressed ? bits | 1 << i : bits), 0);
 }
 let readingPads = false;
 function keepReadingPads() {
