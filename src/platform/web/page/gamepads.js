@@ -7,8 +7,9 @@
 // second until the page's last gamepad listener is removed, whether a pad is there or not (about
 // 2 % of a core, more than all else an idle page does). So the page asks while a pad is
 // connected, and otherwise only while somebody seems to be at it: for 30 s after it opened or
-// was shown again, and after each key, click, touch or mouse move.
-const padWatchMs = 30000;
+// was shown again, and after each key, click, touch or mouse move. Whatever loads the page may give
+// that time beforehand as window.snakeSettings.padWatchMs.
+const padWatchMs = settingMs('padWatchMs', 30000);
 let watchingPads = false;
 let lastPresence = 0;
 // Each pad goes to the program as it stands, which tells presses from held buttons and reads the
@@ -61,8 +62,10 @@ function endWatchUnlessPresent() {
   }
 }
 function endPadWatch() {
-  watchingPads = false;
-  removeEventListener('gamepadconnected', padConnected);
+  if (watchingPads) {
+    watchingPads = false;
+    removeEventListener('gamepadconnected', padConnected);
+  }
 }
 for (const name of ['keydown', 'pointerdown', 'pointermove', 'touchstart', 'wheel', 'focus']) {
   addEventListener(name, watchForPads, {passive: true});

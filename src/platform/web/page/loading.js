@@ -10,6 +10,13 @@ let started = false;
 // Without scripts the loading line would never go: it shows once a script runs.
 message.hidden = false;
 
+// A time in milliseconds that whatever loads the page set in window.snakeSettings before, if it is
+// one; else the page's own.
+function settingMs(name, otherwise) {
+  const value = (window.snakeSettings || {})[name];
+  return Number.isFinite(value) && value > 0 ? value : otherwise;
+}
+
 // One line instead of the picture; with a button that loads the page, and so the game, anew.
 function say(text, offerRestart) {
   running = false;
