@@ -94,6 +94,8 @@ window.testPadReads = 0;
 # How long an untouched page goes on asking for pads, shortened from its own 30 s.
 PAD_WATCH_MS = 300
 PAD_WATCH = "window.snakeSettings = {padWatchMs: %d};" % PAD_WATCH_MS
+# A quick tap on a real pad lasts a few tens of milliseconds.
+QUICK_PRESS_MS = 20
 
 
 def runs(cells, step):
@@ -285,7 +287,7 @@ class Phone(BrowserCase):
 
 
 class Gamepad(BrowserCase):
-    """A desktop browser with a gamepad in the browser's standard layout."""
+    """A desktop browser with a gamepad in the browser's standard layout, or in none."""
 
     def set_and_wait_for_a_read(self, script, *args):
         """Runs script, which changes the pad, and returns once the page has read the pads after
@@ -301,7 +303,7 @@ class Gamepad(BrowserCase):
             self.set_and_wait_for_a_read(
                 "window.testPad.buttons[arguments[0]].pressed = arguments[1]", index, pressed)
 
-    def quick_press(self, index, milliseconds):
+    def quick_press(self, index, milliseconds=QUICK_PRESS_MS):
         """Button index down for the milliseconds given of the page's own clock, whether the page
         reads the pads meanwhile or not; returns once it is up again."""
         self.js("const button = window.testPad.buttons[arguments[0]];"
@@ -349,6 +351,16 @@ class Gamepad(BrowserCase):
         self.wait_for_game()
         self.press(8)  # back: the menu
         self.back_in_the_menu()
+
+    def test_quick_presses_count_in_the_menu_and_in_a_game(self):
+        self.before_load(CANVAS_WATCH + GAMEPAD_STUB)
+        self.load()
+        self.quick_press(0)  # A
+        self.wait_for_game()
+        for index, step in ((15, (8, 0)), (13, (0, 8)), (14, (-8, 0)), (12, (0, -8))):
+            start = self.lit_count()
+            self.quick_press(index)
+            self.wait_for_run(start, step, f"the head going {step} after a quick press")
 
     def test_the_page_asks_for_pads_while_one_is_connected_or_somebody_is_at_it(self):
         self.before_load(CANVAS_WATCH + GAMEPAD_STUB + PAD_ASKS + PAD_WATCH)

@@ -1,7 +1,11 @@
 'use strict';
 // Gamepads. A browser tells of a pad's arrival but not of its buttons: the program reads the pads
 // in each of its pauses and waits (snakeReadPads), and while one is connected the page reads them
-// every 100 ms besides, for the menu's wait, which lasts until a key comes.
+// every padReadMs besides, so that a quick tap of a button (a few tens of milliseconds) is seen
+// whatever the game does, also in the menu's wait, which lasts until a key comes. That is more
+// often than Chromium samples its devices (every 16 ms), so it misses nothing the browser saw; a
+// read at each of the browser's frames would miss some, and cost more than twice as much: the
+// browser then makes every frame for the page. A page without a pad connected reads none that way.
 //
 // Asking costs: once a page has asked for gamepads, the browser polls its devices many times a
 // second until the page's last gamepad listener is removed, whether a pad is there or not (about
@@ -10,6 +14,7 @@
 // was shown again, and after each key, click, touch or mouse move. Whatever loads the page may give
 // that time beforehand as window.snakeSettings.padWatchMs.
 const padWatchMs = settingMs('padWatchMs', 30000);
+const padReadMs = 10;
 let watchingPads = false;
 let lastPresence = 0;
 // Each pad goes to the program as it stands, which tells presses from held buttons and reads the
@@ -36,7 +41,7 @@ let readingPads = false;
 function keepReadingPads() {
   readingPads = readPads() && running;
   if (readingPads) {
-    setTimeout(keepReadingPads, 100);
+    setTimeout(keepReadingPads, padReadMs);
   }
 }
 function padConnected() {
