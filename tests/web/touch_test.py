@@ -73,6 +73,9 @@ window.testPadPlugged = true;
 navigator.getGamepads = () => [window.testPadPlugged ? window.testPad : null, null, null, null];
 """
 
+# One gamepad whose mapping the browser does not know: its buttons in the device's own order.
+UNMAPPED_PAD = "window.testPad.mapping = '';"
+
 # How many gamepad listeners the page holds, and how often it read the pads: either keeps the
 # browser polling its devices. Every gamepad test counts the reads, to wait for the next.
 PAD_ASKS = """
@@ -361,6 +364,25 @@ class Gamepad(BrowserCase):
             start = self.lit_count()
             self.quick_press(index)
             self.wait_for_run(start, step, f"the head going {step} after a quick press")
+
+    def test_a_pad_in_its_own_layout_steers_with_its_stick_and_no_button_acts(self):
+        # Read as the standard layout, button 0 would start a game, 1 end it, 8 end the program.
+        self.before_load(CANVAS_WATCH + GAMEPAD_STUB + UNMAPPED_PAD + PAD_ASKS)
+        self.load()
+        for index in range(17):
+            self.press(index)
+        ActionChains(self.browser).send_keys(Keys.F1).perform()
+        self.wait_for_game()
+        start = self.lit_count()
+        self.stick(0.9, 0)
+        self.stick(0, 0)
+        self.wait_for_run(start, (8, 0), "the head going right by the stick")
+        for index in range(17):
+            self.press(index)
+        start = self.lit_count()
+        self.stick(0, 0.9)
+        self.wait_for_run(start, (0, 8), "the head going down by the stick, the game going on")
+        self.assertEqual(self.title(), GAME_CAPTION)
 
     def test_the_page_asks_for_pads_while_one_is_connected_or_somebody_is_at_it(self):
         self.before_load(CANVAS_WATCH + GAMEPAD_STUB + PAD_ASKS + PAD_WATCH)
