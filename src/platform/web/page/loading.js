@@ -20,7 +20,10 @@ function settingMs(name, otherwise) {
 // One line instead of the picture; with a button that loads the page, and so the game, anew.
 function say(text, offerRestart) {
   running = false;
-  endPadWatch();  // the program reads no more pads
+  // The program reads no more pads; unless the pads' script is the one that did not load.
+  if (typeof endPadWatch === 'function') {
+    endPadWatch();
+  }
   canvas.hidden = true;
   message.classList.remove('loading');
   message.textContent = text;
