@@ -541,9 +541,12 @@ class BrokenPage(unittest.TestCase):
 
     def test_a_file_that_does_not_load_is_named(self):
         # Missing is the server's 404; blocked is no answer at all, as when the network fails.
+        # The program's two files, and the page's own scripts after the first, which tells.
         self.browser.execute_cdp_cmd("Network.enable", {})
         try:
-            for how, name in itertools.product(("missing", "blocked"), ("snake.wasm", "snake.js")):
+            for how, name in itertools.product(("missing", "blocked"),
+                                               ("snake.wasm", "snake.js", "layout.js", "keys.js",
+                                                "touch.js", "gamepads.js")):
                 with self.subTest(how=how, name=name), tempfile.TemporaryDirectory() as site:
                     for present in os.listdir(SITE):
                         if how == "blocked" or present != name:

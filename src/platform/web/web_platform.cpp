@@ -19,10 +19,10 @@
 #include "browser.h"
 #include "embedded_files.h"
 #include "key_queue.h"
-#include "key_translation.h"
 #include "page_input.h"
 #include "pixel_upload.h"
 #include "screen_model.h"
+#include "sdl_key_press.h"
 
 namespace {
 
@@ -185,12 +185,9 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
       }
       // SDL gives a keypad key the same code whether NumLock made it an arrow or a digit, and
       // knows NumLock only from presses of it inside the page; the page itself knows.
-      auto mod = static_cast<Uint16>(event.key.keysym.mod & ~KMOD_NUM);
-      if (pageSawNumLock()) {
-        mod |= KMOD_NUM;
-      }
-      if (const std::optional<Key> key =
-              translateKey(event.key.keysym.sym, event.key.keysym.scancode, mod)) {
+      KeyPress press = sdlKeyPress(event.key.keysym);
+      press.numLock = pageSawNumLock();
+      if (const std::optional<Key> key = translateKey(press)) {
         queueKey(*key);
         queuedKeys_ = true;
       }
