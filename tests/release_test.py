@@ -239,8 +239,8 @@ class ArchivesTest(unittest.TestCase):
         wanted = {f"{NAME}-{version}-win64.zip": ["Bonus.bmp", "Bonus2.bmp", "Bonus3.bmp",
                                                   "Futter.bmp", "LICENSE.txt", "README.txt",
                                                   "Schlange.bmp", "snake.exe"],
-                  f"{NAME}-{version}-web.zip": ["gamepads.js", "index.html", "keys.js",
-                                                "layout.js", "loading.js", "page.css",
+                  f"{NAME}-{version}-web.zip": ["controls.js", "gamepads.js", "index.html",
+                                                "keys.js", "layout.js", "loading.js", "page.css",
                                                 "snake.js", "snake.wasm", "touch.js"]}
         epoch_time = tuple(time.gmtime(source_date_epoch())[:6])
         for name, members in wanted.items():

@@ -75,6 +75,16 @@ EM_JS(void, putRows, (const void* pixels, int pitch, int firstRow, int rowCount)
   }
 });
 
+EM_JS(void, callPageCaption, (const char* caption), {
+  if (Module.snakeCaption) {
+    Module.snakeCaption(UTF8ToString(caption));
+  }
+});
+EM_JS(void, callPageOfferEscape, (int offered), {
+  if (Module.snakeOfferEscape) {
+    Module.snakeOfferEscape(offered !== 0);
+  }
+});
 EM_JS(void, callPageEnded, (int status), {
   if (Module.snakeEnded) {
     Module.snakeEnded(status);
@@ -105,6 +115,14 @@ bool pageSawNumLock() {
 
 void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount) {
   putRows(pixels, pitch, firstRow, rowCount);
+}
+
+void showCaptionOnPage(const std::string& caption) {
+  callPageCaption(caption.c_str());
+}
+
+void offerEscapeOnPage(bool offered) {
+  callPageOfferEscape(offered ? 1 : 0);
 }
 
 void tellPageEnded(int status) {

@@ -19,6 +19,11 @@ bool pageSawNumLock();
 // canvas, those of them that differ from what it shows and nothing else; the picture's rows are
 // pitch bytes apart, each pixel R, G, B, unused.
 void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount);
+// Shows the caption on the page, in a line of its own beside the board: a phone's browser shows
+// no title.
+void showCaptionOnPage(const std::string& caption);
+// Has the page offer its Esc button, or withhold it.
+void offerEscapeOnPage(bool offered);
 // Tells the page that the program has ended with this status.
 void tellPageEnded(int status);
 // Gives the page the one line that says why the program cannot go on.

@@ -68,6 +68,7 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
         },
         nullptr);
     theScreen().setChangeListener(this);
+    showCaptionOnPage(caption);
     turnStartedMs_ = nowMs();
     return Outcome::success();
   }
@@ -137,7 +138,19 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
     // asked: a press is queued before the game next reads a key, whatever its pace.
     queuedKeys_ = readPageGamepads();
     theScreen().refreshPass(*this);
+    offerEscapeButton();
     turnStartedMs_ = nowMs();
+  }
+
+  // A page has nothing to quit to: its Esc button is offered while a game runs or is paused, and
+  // withheld where the game waits for an answer to its words (the menu, "Game Over!"), where Esc
+  // ends the program. The keyboard's Esc is left as it is.
+  void offerEscapeButton() {
+    const bool offered = !theScreen().showsText();
+    if (offered != escapeOffered_) {
+      escapeOffered_ = offered;
+      offerEscapeOnPage(offered);
+    }
   }
 
   void screenChanged() override {
@@ -172,8 +185,10 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
   }
 
   // The page's title is the caption as it stands; the browser shows its run of spaces as one.
+  // The page's own line shows it too, spaces kept.
   void applyCaption(const std::string& caption) override {
     SDL_SetWindowTitle(window_, caption.c_str());
+    showCaptionOnPage(caption);
   }
 
   void handleEvents() override {
@@ -205,6 +220,7 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
   std::vector<RowBand> bandsToShow_;  // uploaded since the last present
   double turnStartedMs_ = 0;
   bool queuedKeys_ = false;  // by the last pass
+  bool escapeOffered_ = false;  // withheld as the page starts
 };
 
 }  // namespace

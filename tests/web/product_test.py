@@ -1,0 +1,249 @@
+"""The page as players and hosts meet it beyond the game's picture, in headless Chromium: the
+caption line beside the board, the touch controls, a new game each visit, the whole board in any
+window, a strict content policy, and the page installed and played without a network.
+
+Run with Debian's Python (python3-selenium), tools/ on the module path:
+PYTHONPATH=tools /usr/bin/python3 tests/web/product_test.py --site build-web/site
+"""
+
+import argparse
+import os
+import sys
+import time
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from web_page import PageCase, wait_until
+from xharness.screen import GAME_CAPTION, HEAD_START, MENU_LINES
+
+ENDED_LINE = "Das Spiel ist beendet."
+PORTRAIT, LANDSCAPE = (390, 844, 2), (844, 390, 2)
+
+# Whether the menu's lines stand on the canvas, read from the canvas itself.
+SHOWS_MENU = """
+const data = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 400, 400).data;
+const lit = (x, y) => {
+  for (let dy = 0; dy < 8; ++dy) for (let dx = 0; dx < 8; ++dx) {
+    const i = ((y + dy) * 400 + x + dx) * 4;
+    if (data[i] || data[i + 1] || data[i + 2]) return true;
+  }
+  return false;
+};
+return %s.every(([row, column, text]) => [...text].every(
+    (c, i) => (c === ' ') !== lit(8 * (column - 1 + i), 8 * (row - 1))));
+""" % [list(line) for line in MENU_LINES]
+
+# The cells lit on the canvas but the head's start cell, as [x, y].
+LIT_CELLS = """
+const data = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 400, 400).data;
+const cells = [];
+for (let y = 0; y < 400; y += 8) for (let x = 0; x < 400; x += 8) {
+  let lit = false;
+  for (let dy = 0; dy < 8 && !lit; ++dy) for (let dx = 0; dx < 8 && !lit; ++dx) {
+    const i = ((y + dy) * 400 + x + dx) * 4;
+    lit = data[i] || data[i + 1] || data[i + 2];
+  }
+  if (lit && !(x === %d && y === %d)) cells.push([x, y]);
+}
+return cells;
+""" % HEAD_START
+
+
+class ProductCase(PageCase):
+    """Helpers of the tests below: the page loaded, on emulated screens, read by its elements."""
+
+    def js(self, script, *args):
+        return self.browser.execute_script(script, *args)
+
+    def cdp(self, command, **params):
+        return self.browser.execute_cdp_cmd(command, params)
+
+    def emulate(self, width, height, ratio, touch):
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                 deviceScaleFactor=ratio, mobile=touch)
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+
+    def tearDown(self):
+        super().tearDown()
+        self.cdp("Emulation.clearDeviceMetricsOverride")
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+
+    def load(self, url=None):
+        """The page with its program running and its menu on the canvas."""
+        self.browser.get(url or self.url)
+        self.browser.get_log("browser")  # what an earlier page said is not this page's
+        self.wait_for_menu()
+
+    def wait_for_menu(self):
+        wait_until(lambda: self.js("return !document.getElementById('canvas').hidden") and
+                   self.js(SHOWS_MENU), "the menu on the canvas")
+
+    def title(self):
+        # The title element's own text: document.title would fold the caption's run of spaces.
+        return self.js("return document.querySelector('title').textContent")
+
+    def caption(self):
+        return self.js("return document.getElementById('caption').textContent")
+
+    def rect(self, element_id):
+        return self.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                       "return [r.left, r.top, r.width, r.height];", element_id)
+
+    def tap(self, element_id):
+        left, top, width, height = self.rect(element_id)
+        point = [{"x": left + width / 2, "y": top + height / 2, "id": 0}]
+        self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
+        self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def swipe_right(self):
+        """One finger moved right over the board; returns once the head has moved."""
+        left, top, width, height = self.rect("canvas")
+        x, y = left + width / 2, top + height / 2
+        before = self.js(LIT_CELLS)
+        def moved():
+            return any(cell not in before and cell[1] == HEAD_START[1] and cell[0] > HEAD_START[0]
+                       for cell in self.js(LIT_CELLS))
+
+        self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        for step in range(1, 5):  # 20 CSS pixels, one swipe
+            self.cdp("Input.dispatchTouchEvent", type="touchMove",
+                     touchPoints=[{"x": x + 5 * step, "y": y}])
+        self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        wait_until(moved, "the head moving right")
+
+    def wait_for_stillness(self):
+        """Returns once the picture has not changed for several ticks."""
+        def still():
+            before = self.js(LIT_CELLS)
+            time.sleep(0.6)
+            return self.js(LIT_CELLS) == before
+        wait_until(still, "the picture standing still")
+
+    def press(self, *keys):
+        ActionChains(self.browser).send_keys(*keys).perform()
+
+    def shown(self, element_id):
+        return self.browser.find_element(By.ID, element_id).is_displayed()
+
+    def wait_for_game(self):
+        wait_until(lambda: self.title() == GAME_CAPTION, "the caption of a new game")
+        wait_until(lambda: not self.js(SHOWS_MENU), "the game's board")
+
+
+def outside(rect, width, height):
+    left, top, w, h = rect
+    return left < 0 or top < 0 or left + w > width + 0.5 or top + h > height + 0.5
+
+
+def overlap(a, b):
+    return (min(a[0] + a[2], b[0] + b[2]) > max(a[0], b[0]) and
+            min(a[1] + a[3], b[1] + b[3]) > max(a[1], b[1]))
+
+
+class CaptionLine(ProductCase):
+    """The caption in a line of the page's own, where no title bar shows it."""
+
+    def test_the_line_shows_the_caption_as_the_title_has_it_readable_on_phones(self):
+        for width, height, ratio, touch in ((900, 1000, 1, False), PORTRAIT + (True,),
+                                            LANDSCAPE + (True,)):
+            with self.subTest(screen=(width, height, ratio)):
+                self.emulate(width, height, ratio, touch)
+                self.load()
+                self.assertEqual((self.caption(), self.title()), ("snake", "snake"))
+                if touch:
+                    self.tap("canvas")
+                else:
+                    self.press(Keys.F1)
+                self.wait_for_game()
+                wait_until(lambda: self.caption() == GAME_CAPTION, "the game's caption line")
+                line, board = self.rect("caption"), self.rect("canvas")
+                self.assertFalse(outside(line, width, height), line)
+                self.assertFalse(overlap(line, board), (line, board))
+                self.assertEqual(self.js(
+                    "const line = document.getElementById('caption');"
+                    "const style = getComputedStyle(line);"
+                    "return [parseFloat(style.fontSize) >= 16, style.whiteSpace,"
+                    "        line.scrollWidth <= line.clientWidth];"), [True, "pre-wrap", True])
+
+
+class TouchControls(ProductCase):
+    """The buttons of a phone: Esc where it cannot end the program, full screen where the browser
+    has it, all of a finger's size in the board's own style."""
+
+    def test_esc_is_offered_in_a_running_or_paused_game_only_and_the_key_keeps_its_meaning(self):
+        self.emulate(*PORTRAIT, True)
+        self.load()
+        self.assertFalse(self.shown("escape-button"), "Esc offered in the menu")
+        self.tap("canvas")
+        self.wait_for_game()
+        wait_until(lambda: self.shown("escape-button"), "Esc offered in the game")
+        self.swipe_right()
+        self.tap("pause-button")
+        self.wait_for_stillness()
+        self.assertFalse(self.js(SHOWS_MENU), "the pause came too late")
+        self.assertTrue(self.shown("escape-button"), "Esc withheld in the pause")
+        self.tap("escape-button")  # ends the pause, and the next tick reads it: the menu
+        self.wait_for_menu()
+        wait_until(lambda: not self.shown("escape-button"), "Esc withheld in the menu")
+        self.press(Keys.ESCAPE)  # the keyboard's Esc ends the program from the menu as ever
+        wait_until(lambda: self.shown("message"), "the closing line")
+        self.assertTrue(self.browser.find_element(By.ID, "message").text.startswith(ENDED_LINE))
+
+    def test_the_buttons_wear_the_boards_frame_and_take_a_finger(self):
+        for width, height, ratio in (PORTRAIT, LANDSCAPE):
+            with self.subTest(screen=(width, height, ratio)):
+                self.emulate(width, height, ratio, True)
+                self.load()
+                self.tap("canvas")
+                self.wait_for_game()
+                frame = self.js("return getComputedStyle(document.getElementById('canvas'))"
+                                ".boxShadow.match(/rgb\\([^)]*\\)/)[0]")
+                for button in ("pause-button", "escape-button", "fullscreen-button"):
+                    wait_until(lambda: self.shown(button), f"{button} on show")
+                    _, _, w, h = self.rect(button)
+                    self.assertGreaterEqual(min(w, h), 44, (button, w, h))
+                    self.assertEqual(self.js(
+                        "const s = getComputedStyle(document.getElementById(arguments[0]));"
+                        "return [s.borderTopColor, s.backgroundColor];", button),
+                        [frame, "rgb(0, 0, 0)"], button)
+                self.assertFalse(outside(self.rect("controls"), width, height))
+
+    def test_the_full_screen_button_switches_where_the_browser_can_and_is_absent_elsewhere(self):
+        self.emulate(*PORTRAIT, True)
+        full = "return document.fullscreenElement !== null"
+        self.load()
+        self.tap("fullscreen-button")
+        wait_until(lambda: self.js(full), "full screen")
+        self.tap("fullscreen-button")
+        wait_until(lambda: not self.js(full), "the page back from full screen")
+        self.assertTrue(self.js(SHOWS_MENU), "the button reached the game")
+        # A browser without the Fullscreen API for the page (a phone's that has it for videos
+        # alone): no button that could do nothing.
+        self.before_load("Object.defineProperty(Document.prototype, 'fullscreenEnabled',"
+                         " {get: () => false});")
+        self.load()
+        self.assertFalse(self.shown("fullscreen-button"))
+        self.assertTrue(self.shown("pause-button"))
+
+    def test_a_screen_without_touch_shows_the_caption_line_alone(self):
+        self.load()
+        self.assertEqual([b.is_displayed() for b in
+                          self.browser.find_elements(By.CSS_SELECTOR, "#controls button")],
+                         [False, False, False])
+        self.assertFalse(self.shown("hint"))
+        self.assertTrue(self.shown("caption"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    args, rest = parser.parse_known_args()
+    PageCase.site = os.path.abspath(args.site)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
