@@ -237,6 +237,45 @@ class TouchControls(ProductCase):
         self.assertTrue(self.shown("caption"))
 
 
+# The wall clock's origin of the visit as the test sets it (window.testOrigin), else the browser's.
+SETTABLE_ORIGIN = """
+{
+  const origin = performance.timeOrigin;
+  Object.defineProperty(performance, 'timeOrigin', {get: () => window.testOrigin ?? origin});
+}
+"""
+
+
+class NewGameEachVisit(ProductCase):
+    """The generator is reseeded from the whole seconds of the wall clock, as on the desktop."""
+
+    def food_at_second(self, second):
+        """The cells lit on the first picture of a game started in the given second of the wall
+        clock, the food's, and the caption: food on the start cell is eaten at once."""
+        self.js("window.testOrigin = arguments[0] * 1000 + 200 - performance.now()", second)
+        self.press(Keys.F1)
+        self.wait_for_game()
+        def first_picture():
+            cells = self.js(LIT_CELLS)
+            return (cells or self.title() != GAME_CAPTION) and (cells, self.title())
+
+        picture = wait_until(first_picture, "the food")
+        self.press(Keys.ESCAPE)
+        self.wait_for_menu()
+        return picture
+
+    def test_visits_at_other_seconds_of_the_wall_clock_differ_and_one_second_repeats(self):
+        self.before_load(SETTABLE_ORIGIN)
+        second = 1_900_000_000  # in 2030
+        self.load()
+        first = self.food_at_second(second)
+        self.load()
+        self.assertEqual(self.food_at_second(second), first, "the same second, another game")
+        self.assertNotEqual(self.food_at_second(second + 1), first)
+        self.load()
+        self.assertNotEqual(self.food_at_second(second + 3600), first)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")

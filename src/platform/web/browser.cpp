@@ -37,6 +37,10 @@ EM_JS(void, resolveWait, (), {
   }
 });
 
+EM_JS(double, readPageClock, (), {
+  return performance.timeOrigin + performance.now();
+});
+
 EM_JS(int, readNumLock, (), {
   return Module.snakeNumLock ? 1 : 0;
 });
@@ -96,6 +100,10 @@ EM_JS(void, callPageError, (const char* line), {
   }
 });
 // clang-format on
+
+double pageClockMs() {
+  return readPageClock();
+}
 
 void pauseInBrowser(double milliseconds) {
   suspendFor(milliseconds);

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// Milliseconds since the wall clock's origin: the wall clock as the visit began, plus what the
+// page's steady clock has counted since. Two visits differ as two starts of the desktop's game
+// do, and within a visit the clock never jumps.
+double pageClockMs();
 // Suspends the game (the page runs on) for the milliseconds given; nothing else ends it early.
 // While the page is hidden it goes on until the page is shown again: a hidden page's timers run
 // about once a second, and the game would go on at a crawl.

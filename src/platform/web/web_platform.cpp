@@ -10,7 +10,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,10 +30,7 @@ namespace {
 constexpr double longestTurnMs = 10;
 
 double nowMs() {
-  using Milliseconds = std::chrono::duration<double, std::milli>;
-  return std::chrono::duration_cast<Milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return pageClockMs();
 }
 
 class WebPlatform final : public Platform, private RefreshTarget, private ChangeListener {
