@@ -237,6 +237,31 @@ class TouchControls(ProductCase):
         self.assertTrue(self.shown("caption"))
 
 
+class SmallWindows(ProductCase):
+    """Without touch, the whole board and its caption line inside any window, never cut."""
+
+    def test_the_board_fits_sharp_where_it_can_and_reduced_smoothly_where_it_cannot(self):
+        # (CSS pixels wide and high, device pixels per CSS pixel, the board's side in CSS pixels,
+        # whether sharp). The caption line and its gap take 40 pixels of the height.
+        cases = ((900, 1000, 1, 800, True), (390, 390, 2, 200, True),
+                 (390, 390, 1.5, 400 / 1.5, True), (320, 240, 2, 200, True),
+                 (390, 390, 1, 350, False), (360, 300, 1, 260, False), (320, 240, 1, 200, False))
+        for width, height, ratio, side, sharp in cases:
+            with self.subTest(window=(width, height, ratio)):
+                self.emulate(width, height, ratio, False)
+                self.load()
+                board, line = self.rect("canvas"), self.rect("caption")
+                self.assertAlmostEqual(board[2], side, delta=0.02)
+                self.assertEqual(board[2], board[3])
+                for name, rect in (("board", board), ("caption", line)):
+                    self.assertFalse(outside(rect, width, height), (name, rect))
+                self.assertFalse(overlap(board, line), (board, line))
+                self.assertEqual(self.js("return getComputedStyle(document.getElementById("
+                                         "'canvas')).imageRendering"),
+                                 "pixelated" if sharp else "auto")
+                self.assertEqual(self.js("return [scrollX, scrollY]"), [0, 0])
+
+
 # The wall clock's origin of the visit as the test sets it (window.testOrigin), else the browser's.
 SETTABLE_ORIGIN = """
 {
