@@ -16,7 +16,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_page import PageCase, wait_until
+from web_page import PageCase, QuietHandler, serve, wait_until
 from xharness.screen import GAME_CAPTION, HEAD_START, MENU_LINES
 
 ENDED_LINE = "Das Spiel ist beendet."
@@ -299,6 +299,49 @@ class NewGameEachVisit(ProductCase):
         self.assertNotEqual(self.food_at_second(second + 1), first)
         self.load()
         self.assertNotEqual(self.food_at_second(second + 3600), first)
+
+
+# The least a page of WebAssembly needs, as hosts and portals set it.
+STRICT_POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
+
+
+class StrictHandler(QuietHandler):
+    def end_headers(self):
+        self.send_header("Content-Security-Policy", STRICT_POLICY)
+        super().end_headers()
+
+
+# Every address the page asked for and everything the policy refused it.
+REQUEST_WATCH = """
+window.testRequests = [location.href];
+window.testRefused = [];
+new PerformanceObserver(list => window.testRequests.push(...list.getEntries().map(e => e.name)))
+    .observe({type: 'resource', buffered: true});
+addEventListener('securitypolicyviolation', e => window.testRefused.push(e.blockedURI + ' ' +
+                                                                          e.violatedDirective));
+"""
+
+
+class StrictHost(ProductCase):
+    """A host that allows the page only its own files, and no code made at run time."""
+
+    def test_the_page_plays_under_a_strict_policy_and_asks_its_own_origin_alone(self):
+        self.before_load(REQUEST_WATCH)
+        server = serve(self.site, StrictHandler)
+        try:
+            url = f"http://127.0.0.1:{server.server_port}/"
+            self.load(url)
+            self.press(Keys.F1)
+            self.wait_for_game()
+            self.assertEqual(self.js("return window.testRefused"), [])
+            requests = self.js("return window.testRequests")
+            self.assertEqual([r for r in requests if not r.startswith(url)], [], requests)
+            self.assertIn(url + "snake.wasm", requests)
+            icon = self.js("return document.querySelector('link[rel=icon]').href")
+            self.assertTrue(icon.startswith(url), icon)
+        finally:
+            server.shutdown()
+            server.server_close()
 
 
 def main():
