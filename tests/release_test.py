@@ -240,9 +240,11 @@ class ArchivesTest(unittest.TestCase):
                                                   "Futter.bmp", "LICENSE.txt", "README.txt",
                                                   "Schlange.bmp", "snake.exe"],
                   f"{NAME}-{version}-web.zip": ["controls.js", "gamepads.js", "index.html",
-                                                "keys.js", "layout.js", "loading.js", "page.css",
-                                                "snake-192.png", "snake-512.png", "snake.js",
-                                                "snake.wasm", "touch.js"]}
+                                                "keys.js", "layout.js", "loading.js",
+                                                "manifest.webmanifest", "page.css",
+                                                "service-worker.js", "snake-192.png",
+                                                "snake-512.png", "snake.js", "snake.wasm",
+                                                "touch.js"]}
         epoch_time = tuple(time.gmtime(source_date_epoch())[:6])
         for name, members in wanted.items():
             with self.subTest(zip=name), zipfile.ZipFile(dist / name) as archive:

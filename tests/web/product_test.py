@@ -8,7 +8,9 @@ PYTHONPATH=tools /usr/bin/python3 tests/web/product_test.py --site build-web/sit
 
 import argparse
 import os
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 
@@ -342,6 +344,107 @@ class StrictHost(ProductCase):
         finally:
             server.shutdown()
             server.server_close()
+
+
+# The addresses of the files the page's worker keeps, by the name they are kept under.
+KEPT = """
+const done = arguments[arguments.length - 1];
+navigator.serviceWorker.ready
+    .then(() => caches.keys())
+    .then(names => Promise.all(names.map(name => caches.open(name).then(cache => cache.keys())
+                                                      .then(kept => [name, kept.map(r => r.url)]))))
+    .then(entries => done(Object.fromEntries(entries)), failure => done(String(failure)));
+"""
+
+
+class Offline(ProductCase):
+    """The page as a visit leaves it: its files kept, under its release, for playing without a
+    network. Each test serves a copy of the site of its own, on an origin of its own."""
+
+    def setUp(self):
+        super().setUp()
+        self.folder = tempfile.mkdtemp(prefix="snake-site-")
+        for name in os.listdir(self.site):
+            shutil.copy(os.path.join(self.site, name), self.folder)
+        self.server = serve(self.folder)
+        self.origin = f"http://127.0.0.1:{self.server.server_port}/"
+
+    def tearDown(self):
+        self.cut_network()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        super().tearDown()
+
+    def cut_network(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
+
+    def kept(self):
+        return self.browser.execute_async_script(KEPT)
+
+    def wait_until_kept(self):
+        """The one name the files are kept under, once every file of the site is kept."""
+        wanted = {self.origin + name for name in os.listdir(self.folder)
+                  if name != "service-worker.js"}
+        def all_kept():
+            kept = self.kept()
+            return (isinstance(kept, dict) and len(kept) == 1 and
+                    set(next(iter(kept.values()))) == wanted and next(iter(kept)))
+        return wait_until(all_kept, "the site's files kept")
+
+    def test_after_one_visit_the_page_plays_a_whole_game_without_a_network(self):
+        self.load(self.origin)
+        self.wait_until_kept()
+        self.cut_network()
+        self.load(self.origin)
+        self.press(Keys.F1)
+        self.wait_for_game()
+        self.press(Keys.ARROW_UP)  # up to the wall, and back in the menu
+        self.wait_for_menu()
+        # A program that cannot be had at all, neither kept nor from the network, is said.
+        self.browser.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "caches.keys().then(names => caches.open(names[0]))"
+            "    .then(cache => cache.delete('snake.wasm')).then(done);")
+        self.browser.get(self.origin)
+        message = self.browser.find_element(By.ID, "message")
+        wait_until(lambda: "snake.wasm lässt sich nicht laden" in message.text,
+                   "the line that the program cannot be loaded")
+        self.browser.get_log("browser")  # the failed load said so on the console too
+
+    def test_the_files_of_a_new_release_replace_those_kept(self):
+        self.load(self.origin)
+        old = self.wait_until_kept()
+        # A new release: another version, and a page that says it is the new one.
+        version = old.rsplit(" ", 1)[1]
+        for name, old_text, new_text in (("service-worker.js", version, "9.9.9-next"),
+                                         ("index.html", "<head>",
+                                          '<head><meta name="release" content="next">')):
+            path = os.path.join(self.folder, name)
+            with open(path, encoding="utf-8") as file:
+                text = file.read()
+            self.assertIn(old_text, text)
+            with open(path, "w", encoding="utf-8") as file:
+                file.write(text.replace(old_text, new_text))
+            # Later than the file served, to the second the server tells it by.
+            stat = os.stat(path)
+            os.utime(path, (stat.st_atime, stat.st_mtime + 2))
+        # The page open runs on the old release's files to its end, while the browser fetches
+        # the new ones beside them; the next visit once it is closed has the new ones.
+        self.browser.get("about:blank")
+        self.load(self.origin)
+        self.assertIsNone(self.js("return document.querySelector('meta[name=release]')"))
+        waiting = ("const done = arguments[arguments.length - 1];"
+                   "navigator.serviceWorker.getRegistration().then(r => done(r.waiting !== null));")
+        wait_until(lambda: self.browser.execute_async_script(waiting), "the new release fetched")
+        def new_release():
+            self.browser.get("about:blank")
+            self.load(self.origin)
+            return self.js("return document.querySelector('meta[name=release]') !== null")
+
+        wait_until(new_release, "the new release's page")
+        self.assertEqual(self.wait_until_kept(), old.replace(version, "9.9.9-next"))
 
 
 def main():

@@ -212,8 +212,9 @@ class Phone(BrowserCase):
                 controls = self.browser.find_element(By.ID, "controls")
                 self.assertIn("Tippen", controls.text)
                 self.assertIn("Wischen", controls.text)
-                self.assertEqual([b.text for b in controls.find_elements(By.TAG_NAME, "button")],
-                                 ["Pause", "Esc"])
+                # Esc is withheld in the menu, where it would end the program.
+                self.assertEqual([b.text for b in controls.find_elements(By.TAG_NAME, "button")
+                                  if b.is_displayed()], ["Pause", "Vollbild"])
                 self.assertFalse(self.browser.find_element(By.ID, "focus-line").is_displayed())
                 # Turned on its side, the page fits itself again without a reload.
                 self.emulate(height, width, ratio)

@@ -15,7 +15,7 @@ const fullScreenButton = document.getElementById('fullscreen-button');
 if (document.fullscreenEnabled) {
   fullScreenButton.hidden = false;
   fullScreenButton.addEventListener('mousedown', event => event.preventDefault());
-  fullScreenButton.addEventListener('click', toggleFullScreen);
+  fullScreenButton.addEventListener('click', () => toggleFullScreen());
   document.addEventListener('fullscreenchange', () => {
     fullScreenButton.setAttribute('aria-pressed', String(document.fullscreenElement !== null));
   });
