@@ -4,7 +4,8 @@ against an empty page: the idle menu, a game whose snake stands, one whose snake
 pause, next to the floor of a page that changes one cell as often as the game ticks; the idle menu
 again with a gamepad connected; then on an emulated phone with the CPU slowed four times, the
 first menu frame and the time from a swipe to the turn on the canvas, and at full speed the idle
-menu. Reports; asserts nothing.
+menu. Reports; asserts nothing. The navigations after a profile's first take the page's files
+from its service worker, as a player's visits after the first do.
 
 Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
 """

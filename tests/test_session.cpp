@@ -109,7 +109,10 @@ TEST_F(SessionTest, TheScreenShowsTextInTheMenuAndAtGameOverOnly) {
       {"in the pause", 1000, {{5, Key::F1}, {50, Key::Enter}}, 3000, false},
       {"at the game-over wait", foodOnStartCellSecond, {{5, Key::F1}}, 3000, true},
       {"in the menu after a game", 1000, {{5, Key::F1}, {300, Key::Escape}}, 600, true},
-      {"in the game after game over", foodOnStartCellSecond, {{5, Key::F1}, {1000, Key::F1}}, 1100,
+      {"in the game after game over",
+       foodOnStartCellSecond,
+       {{5, Key::F1}, {1000, Key::F1}},
+       1100,
        false},
   };
   for (const Case& c : cases) {

@@ -215,7 +215,7 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
   SDL_Window* window_ = nullptr;
   std::vector<RowBand> bandsToShow_;  // uploaded since the last present
   double turnStartedMs_ = 0;
-  bool queuedKeys_ = false;  // by the last pass
+  bool queuedKeys_ = false;     // by the last pass
   bool escapeOffered_ = false;  // withheld as the page starts
 };
 
