@@ -244,10 +244,11 @@ class SmallWindows(ProductCase):
 
     def test_the_board_fits_sharp_where_it_can_and_reduced_smoothly_where_it_cannot(self):
         # (CSS pixels wide and high, device pixels per CSS pixel, the board's side in CSS pixels,
-        # whether sharp). The caption line and its gap take 40 pixels of the height.
+        # whether sharp). The caption line and its gap take 40 pixels of the height, the frame's
+        # line around a reduced board 2.
         cases = ((900, 1000, 1, 800, True), (390, 390, 2, 200, True),
                  (390, 390, 1.5, 400 / 1.5, True), (320, 240, 2, 200, True),
-                 (390, 390, 1, 350, False), (360, 300, 1, 260, False), (320, 240, 1, 200, False))
+                 (390, 390, 1, 348, False), (360, 300, 1, 258, False), (320, 240, 1, 198, False))
         for width, height, ratio, side, sharp in cases:
             with self.subTest(window=(width, height, ratio)):
                 self.emulate(width, height, ratio, False)

@@ -26,10 +26,11 @@ function roomBesideControls() {
              : Math.min(innerHeight, innerWidth - controls.offsetWidth - gap);
 }
 
-// The largest whole factor of device pixels that fits in room, else room itself, reduced.
+// The largest whole factor of device pixels that fits in room; else the board reduced to the
+// room, and its frame's line with it.
 function wholeFactorSize(room, ratio) {
   const factor = Math.floor(room * ratio / 400);
-  return factor >= 1 ? factor * 400 / ratio : Math.max(0, room);
+  return factor >= 1 ? factor * 400 / ratio : Math.max(0, room - 2);
 }
 
 // On a touch screen the board is to be played with a finger: it takes 85 % of the screen's short
