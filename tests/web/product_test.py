@@ -69,9 +69,9 @@ class ProductCase(PageCase):
         self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
 
     def tearDown(self):
-        super().tearDown()
         self.cdp("Emulation.clearDeviceMetricsOverride")
         self.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+        super().tearDown()
 
     def load(self, url=None):
         """The page with its program running and its menu on the canvas."""
