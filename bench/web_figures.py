@@ -280,11 +280,11 @@ def main():
     args = parser.parse_args()
 
     rows = site_size(args.site)
-    print("site file          bytes   gzipped")
+    print("site file                bytes   gzipped")
     for name, raw, packed in rows:
-        print(f"  {name:<14} {raw:>8} {packed:>9}")
+        print(f"  {name:<20} {raw:>8} {packed:>9}")
     total = sum(packed for _, _, packed in rows)
-    print(f"  {'all':<14} {sum(raw for _, raw, _ in rows):>8} {total:>9}  ({total / 1024:.1f} KiB)")
+    print(f"  {'all':<20} {sum(raw for _, raw, _ in rows):>8} {total:>9}  ({total / 1024:.1f} KiB)")
 
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as empty:
         pathlib.Path(empty, "index.html").write_text("<!doctype html><title>empty</title>\n")
