@@ -227,8 +227,9 @@ class Phone(BrowserCase):
                 controls = self.browser.find_element(By.ID, "controls")
                 self.assertIn("Tippen", controls.text)
                 self.assertIn("Wischen", controls.text)
-                self.assertEqual([b.text for b in controls.find_elements(By.TAG_NAME, "button")],
-                                 ["Pause", "Esc"])
+                # Esc is withheld in the menu, where it would end the program.
+                self.assertEqual([b.text for b in controls.find_elements(By.TAG_NAME, "button")
+                                  if b.is_displayed()], ["Pause", "Vollbild"])
                 self.assertFalse(self.browser.find_element(By.ID, "focus-line").is_displayed())
                 # Turned on its side, the page fits itself again without a reload.
                 self.emulate(height, width, ratio)
@@ -260,10 +261,11 @@ class Phone(BrowserCase):
                 start = self.lit_count()
                 self.swipes((board_x, board_y), (0, -1))
                 self.wait_for_run(start, (0, -8), "the head going up after the pause")
-                # Esc: the menu, then the end, and the page's button starts it all anew.
+                # Esc: the menu, where the button is withheld; the keyboard's Esc ends the
+                # program there, and the page's button starts it all anew.
                 self.tap_element("escape-button")
                 wait_until(lambda: self.js("return window.testMenu"), "the menu")
-                self.tap_element("escape-button")
+                ActionChains(self.browser).send_keys(Keys.ESCAPE).perform()
                 message = self.browser.find_element(By.ID, "message")
                 wait_until(message.is_displayed, "the closing line")
                 self.assertTrue(message.text.startswith(ENDED_LINE), message.text)

@@ -236,11 +236,13 @@ class Page(PageCase):
         self.assertTrue(picture.blocks_are_whole(), "the scaled picture is smoothed")
         size = self.browser.execute_script(
             "const r = document.getElementById('canvas').getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height, innerWidth, innerHeight];")
-        left, top, width, height, inner_w, inner_h = size
+            "const line = document.getElementById('caption').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height, line.bottom, innerWidth, innerHeight];")
+        left, top, width, height, line_bottom, inner_w, inner_h = size
         self.assertEqual((width, height), (SIZE * FACTOR, SIZE * FACTOR))
+        # Centred with the caption line below it.
         self.assertAlmostEqual(left, (inner_w - width) / 2, delta=1)
-        self.assertAlmostEqual(top, (inner_h - height) / 2, delta=1)
+        self.assertAlmostEqual(top, inner_h - line_bottom, delta=1)
 
     def test_the_page_says_it_is_loading_until_the_menu_stands(self):
         release = threading.Event()

@@ -6,14 +6,31 @@ const touchScreen = matchMedia('(pointer: coarse)').matches;
 document.body.classList.toggle('touch', touchScreen);
 const controls = document.getElementById('controls');
 
-// The largest whole factor of device pixels that fits, so that every picture pixel stays a sharp
-// square also on screens whose pixels are not the page's.
+// The whole board, its walls included, always in the window beside the page's other lines.
+// Every picture pixel a sharp square of a whole factor of device pixels where one fits, also on
+// screens whose pixels are not the page's; in less room than its own 400 pixels, the board is
+// reduced smoothly instead of cut.
 function fit() {
   const ratio = window.devicePixelRatio || 1;
-  const size = touchScreen ? touchBoardSize(ratio)
-                           : 400 * Math.max(1, Math.floor(Math.min(innerWidth, innerHeight) *
-                                                          ratio / 400)) / ratio;
+  const size = touchScreen ? touchBoardSize(ratio) : wholeFactorSize(roomBesideControls(), ratio);
   canvas.style.width = canvas.style.height = size + 'px';
+  canvas.classList.toggle('reduced', size * ratio < 400);
+}
+
+const gap = 16;  // between the board and the controls, as page.css has it
+
+// The side of the largest square the board may take beside (or, upright, below) the controls.
+function roomBesideControls() {
+  return innerHeight >= innerWidth || !touchScreen
+             ? Math.min(innerWidth, innerHeight - controls.offsetHeight - gap)
+             : Math.min(innerHeight, innerWidth - controls.offsetWidth - gap);
+}
+
+// The largest whole factor of device pixels that fits in room; else the board reduced to the
+// room, and its frame's line with it.
+function wholeFactorSize(room, ratio) {
+  const factor = Math.floor(room * ratio / 400);
+  return factor >= 1 ? factor * 400 / ratio : Math.max(0, room - 2);
 }
 
 // On a touch screen the board is to be played with a finger: it takes 85 % of the screen's short
@@ -21,13 +38,9 @@ function fit() {
 // whole number of device pixels, still scaled without smoothing, so that the pixels stay sharp
 // though not all of one width.
 function touchBoardSize(ratio) {
-  const short = Math.min(innerWidth, innerHeight);
-  const gap = 16;
-  const room = Math.min(short, innerHeight >= innerWidth
-                                   ? innerHeight - controls.offsetHeight - gap
-                                   : innerWidth - controls.offsetWidth - gap);
-  const wanted = Math.min(room, 0.85 * short);
-  const whole = Math.floor(room * ratio / 400) * 400 / ratio;
+  const room = roomBesideControls();
+  const wanted = Math.min(room, 0.85 * Math.min(innerWidth, innerHeight));
+  const whole = wholeFactorSize(room, ratio);
   return whole >= wanted ? whole : Math.floor(wanted * ratio) / ratio;
 }
 addEventListener('resize', fit);

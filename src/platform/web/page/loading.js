@@ -94,6 +94,16 @@ function showBoard() {
   canvas.hidden = false;
   // The touch controls show with the board, and the board's size depends on theirs.
   fit();
+  keepForOffline();
+}
+
+// Once the program runs, the page has its files kept for the next visit, also without a network
+// (service-worker.js). Where the browser keeps nothing for it (a page from a file, a frame whose
+// site may store nothing) it plays as before, online.
+function keepForOffline() {
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('service-worker.js').catch(() => {});
+  }
 }
 
 // The program's module: the runtime reads its fields as it starts, the other scripts write theirs.
