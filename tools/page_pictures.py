@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 from web_page import serve, start_browser, wait_until
-from xharness.screen import GAME_CAPTION
+from common.screen import GAME_CAPTION
 
 DOCS = pathlib.Path(__file__).resolve().parent.parent / "docs"
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}

@@ -19,7 +19,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from web_page import PageCase, serve, wait_until
-from xharness.screen import GAME_CAPTION, HEAD_START, MENU_LINES
+from common.screen import GAME_CAPTION, HEAD_START, MENU_LINES
 
 ENDED_LINE = "Das Spiel ist beendet."
 # (width, height, device pixels per CSS pixel) of the phones emulated.

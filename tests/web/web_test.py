@@ -22,8 +22,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from web_page import TIMEOUT, WINDOW, PageCase, QuietHandler, serve, start_browser, wait_until
-from xharness.pictures import read_png
-from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
+from common.pictures import read_png
+from common.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
                              menu_problems, text_cell)
 
 ENDED_LINE = "Das Spiel ist beendet."
