@@ -122,8 +122,7 @@ void SdlWindow::handleKeyDown(const SDL_KeyboardEvent& event) {
     return;
   }
   // Auto-repeat arrives as further presses and queues the key again.
-  if (const std::optional<Key> key =
-          translateKey(sdlKeyPress(event.keysym))) {
+  if (const std::optional<Key> key = translateKey(sdlKeyPress(event.keysym))) {
     queueKey(*key);
   }
 }
