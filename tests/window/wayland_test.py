@@ -14,7 +14,8 @@ import time
 import unittest
 
 from xharness import case
-from xharness.screen import FRAME, SIZE, menu_problems
+from xharness.screen import (FRAME, GAME_CAPTION, SIZE, first_difference, full_screen,
+                             menu_problems, picture_in_full_screen)
 from xharness.wayland import Compositor, read_ppm
 from xharness.xserver import TIMEOUT, wait_until
 
@@ -90,6 +91,49 @@ class FullScreenTest(case.XProgramCase):
         self.wait_for_menu_on_black(snake)
         snake.press("Escape")
         self.assert_exits(snake, 0)
+
+
+class CaptionInTheMargin:
+    """Full screen on an output of SCREEN's size: the caption in the margin, the program's name
+    in the menu and then a game's score and length, on the output as the compositor shows it."""
+
+    def output(self):
+        return read_ppm(self.server.run("grim", "-t", "ppm", "-").stdout)[2]
+
+    def wait_for_output(self, picture_of, caption):
+        """Waits until the output is the picture (picture_of the output) in full screen with the
+        caption in its margin; returns that picture."""
+        def check():
+            seen = self.output()
+            picture = picture_of(seen)
+            wanted = full_screen(picture, *self.SCREEN, caption=caption).tolist()
+            return (picture if seen == wanted else None), first_difference(seen, wanted,
+                                                                           self.SCREEN[0])
+        return wait_until(check, what=f"the full screen with {caption!r} in the margin")
+
+    def test_the_margin_shows_the_caption_as_it_changes(self):
+        snake = self.start()
+        menu = self.wait_for_menu_on_black(snake)
+        snake.type(("Alt_L", "Return"))
+        self.wait_for_output(lambda _: menu, "snake")
+        snake.press("F1")
+        snake.wait_for_caption(GAME_CAPTION)
+
+        # The snake stands still until an arrow, so its first picture is the one behind it.
+        def game_start(output):
+            picture = picture_in_full_screen(output, *self.SCREEN)
+            return picture if not self.game_start_problems(picture) else menu
+        self.wait_for_output(game_start, GAME_CAPTION)
+        snake.close_button()
+        self.assert_exits(snake, 0)
+
+
+class CaptionAboveTest(CaptionInTheMargin, case.XProgramCase):
+    SCREEN = (1920, 1080)
+
+
+class CaptionBesideTest(CaptionInTheMargin, case.XProgramCase):
+    SCREEN = (1280, 800)
 
 
 class LostCompositorTest(case.XProgramCase):

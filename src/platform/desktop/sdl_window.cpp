@@ -79,6 +79,7 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   // Before the first picture, with which a compositor decides where the window goes.
   holdWaylandWindowSize(window_);
   fullScreen_.attach(window_);
+  caption_ = caption;
   pendingRects_.reserve(screenHeight);
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
@@ -114,8 +115,7 @@ void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
   lastUploadMs_ = SDL_GetTicks();
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   // A surface not yet laid out gets the whole picture after this pass's events.
-  if (surface == nullptr || surface != laidOut_ || surface->w != laidOutWidth_ ||
-      surface->h != laidOutHeight_) {
+  if (!isLaidOut(surface)) {
     return;
   }
   rowCount = std::min(rowCount, layout_.rows - firstRow);
@@ -179,6 +179,18 @@ void SdlWindow::present() {
 
 void SdlWindow::applyCaption(const std::string& caption) {
   SDL_SetWindowTitle(window_, caption.c_str());
+  caption_ = caption;
+  // Shown at once: the pass has presented its rows already. A surface not yet laid out gets the
+  // caption with its layout.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!isLaidOut(surface)) {
+    return;
+  }
+  std::vector<SDL_Rect> changed;
+  marginCaption_.show(surface, layout_, caption_, changed);
+  if (!changed.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
+  }
 }
 
 void SdlWindow::handleEvents() {
@@ -314,8 +326,8 @@ void SdlWindow::setFullScreen(bool on) {
   }
 }
 
-// A new surface starts black, with the frame around where the picture goes, and the whole picture
-// yet to be put on it and shown.
+// A new surface starts black, with the frame around where the picture goes and the caption in the
+// margin, and the whole picture yet to be put on it and shown.
 void SdlWindow::layOut(SDL_Surface* surface) {
   laidOut_ = surface;
   laidOutWidth_ = surface->w;
@@ -331,8 +343,16 @@ void SdlWindow::layOut(SDL_Surface* surface) {
       SDL_FillRect(surface, &rect, frame);
     }
   }
+  marginCaption_.forget();
+  std::vector<SDL_Rect> shownWithTheWhole;
+  marginCaption_.show(surface, layout_, caption_, shownWithTheWhole);
   pendingRects_.clear();
   presentWhole_ = true;
+}
+
+bool SdlWindow::isLaidOut(const SDL_Surface* surface) const {
+  return surface != nullptr && surface == laidOut_ && surface->w == laidOutWidth_ &&
+         surface->h == laidOutHeight_;
 }
 
 // After the events, which may have replaced the surface.
@@ -341,8 +361,7 @@ void SdlWindow::relayoutIfNeeded() {
   if (surface == nullptr) {
     return;  // tried again next pass
   }
-  if (!relayoutPending_ && surface == laidOut_ && surface->w == laidOutWidth_ &&
-      surface->h == laidOutHeight_) {
+  if (!relayoutPending_ && isLaidOut(surface)) {
     return;
   }
   relayoutPending_ = false;

@@ -10,6 +10,7 @@
 #include "fullscreen_layout.h"
 #include "fullscreen_switch.h"
 #include "gamepads.h"
+#include "margin_caption.h"
 #include "outcome.h"
 #include "screen_model.h"
 #include "touch_gestures.h"
@@ -44,6 +45,7 @@ class SdlWindow final : public RefreshTarget {
   void setFullScreen(bool on);
   void layOut(SDL_Surface* surface);
   void relayoutIfNeeded();
+  bool isLaidOut(const SDL_Surface* surface) const;
 
   SDL_Window* window_ = nullptr;
   std::vector<SDL_Rect> pendingRects_;
@@ -58,6 +60,8 @@ class SdlWindow final : public RefreshTarget {
   bool relayoutPending_ = false;
   bool relaidOut_ = false;
   bool presentWhole_ = false;
+  std::string caption_;
+  MarginCaption marginCaption_;
   Gamepads gamepads_;
   TouchGestures touches_;
   Uint32 lastUploadMs_ = 0;  // SDL's ticks
