@@ -136,6 +136,74 @@ class CaptionBesideTest(CaptionInTheMargin, case.XProgramCase):
     SCREEN = (1280, 800)
 
 
+def stretched(picture, side):
+    """The 400 x 400 picture stretched to side x side device pixels without smoothing: each
+    device pixel shows the picture's pixel under its centre."""
+    source = [(2 * i + 1) * SIZE // (2 * side) for i in range(side)]
+    return [picture[sy * SIZE + sx] for sy in source for sx in source]
+
+
+def unstretched(pixels, side):
+    """The 400 x 400 picture behind side x side device pixels stretched from it."""
+    pick = [0] * SIZE
+    for i in range(side):
+        pick[(2 * i + 1) * SIZE // (2 * side)] = i
+    return [pixels[py * side + px] for py in pick for px in pick]
+
+
+class ScaledOutput:
+    """An output of SCREEN's device pixels at SCALE: the window is 400 x 400 of the desktop's
+    units, its picture stretched to whole device pixels, never smoothed; full screen scales it
+    by the largest whole factor in device pixels, its caption in the margin."""
+
+    def window_shot(self, snake):
+        """The window's device pixels: (width, height, pixels)."""
+        x, y, width, height = snake.geometry()
+        done = self.server.run("grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-")
+        return read_ppm(done.stdout)
+
+    def test_the_window_is_sharp_and_full_screen_counts_device_pixels(self):
+        snake = self.start()
+        side = round(SIZE * self.SCALE)
+
+        def sharp_menu():
+            width, height, pixels = self.window_shot(snake)
+            if (width, height) != (side, side):
+                return None, f"{width} x {height} device pixels"
+            picture = unstretched(pixels, side)
+            problems = menu_problems(picture)
+            if problems:
+                return None, "; ".join(problems[:4])
+            return ((picture if pixels == stretched(picture, side) else None),
+                    first_difference(pixels, stretched(picture, side), side))
+        menu = wait_until(sharp_menu, what=f"the menu on {side} x {side} device pixels, sharp")
+        snake.type(("Alt_L", "Return"))
+
+        def scaled_menu():
+            seen = read_ppm(self.server.run("grim", "-t", "ppm", "-").stdout)[2]
+            wanted = full_screen(menu, *self.SCREEN, caption="snake").tolist()
+            return seen == wanted, first_difference(seen, wanted, self.SCREEN[0])
+        factor = min(self.SCREEN) // SIZE
+        wait_until(scaled_menu, what=f"the menu scaled by {factor} in device pixels")
+        snake.close_button()
+        self.assert_exits(snake, 0)
+
+
+class DoubleScaleTest(ScaledOutput, case.XProgramCase):
+    # 800 x 600 of the desktop's units: the picture 1200 device pixels high, not 800.
+    SCREEN, SCALE = (1600, 1200), 2
+
+
+class LargeDoubleScaleTest(ScaledOutput, case.XProgramCase):
+    # 2000 device pixels, not 1600.
+    SCREEN, SCALE = (2560, 2048), 2
+
+
+class ScaleAndAHalfTest(ScaledOutput, case.XProgramCase):
+    # The window 600 device pixels wide, its pixels one or two wide; full screen by 2.
+    SCREEN, SCALE = (1920, 1080), 1.5
+
+
 class LostCompositorTest(case.XProgramCase):
     """The compositor gone from under the program: it ends by itself, never by a signal, with
     status 1 and one line (none when it has no standard error to write to)."""

@@ -21,13 +21,6 @@ bool isInvisibleDriver(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy" || driver == "evdev";
 }
 
-// Only these drivers give a window a surface of its own. SDL's others (Wayland, KMS/DRM) make it
-// a texture that a renderer draws, which SDL_HINT_FRAMEBUFFER_ACCELERATION "0" rules out: the
-// window would have no surface at all.
-bool hasSurfaceOfItsOwn(std::string_view driver) {
-  return driver == "x11" || driver == "windows" || isInvisibleDriver(driver);
-}
-
 bool userAskedForDriver(std::string_view driver) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   return asked != nullptr && driver == asked;
@@ -59,15 +52,17 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
         whyNoDisplay(std::string("it fell back to the invisible video driver ") +
                      (driver != nullptr ? driver : "?")));
   }
-  if (hasSurfaceOfItsOwn(driver)) {
-    // That surface without a renderer: SDL's default renderer would load a software OpenGL
-    // here, with tens of megabytes and threads for a 400 x 400 picture.
+  const bool canvasOfOurs = WindowCanvas::isOursFor(driver);
+  if (!canvasOfOurs) {
+    // The window's own surface without a renderer: SDL's default renderer would load a software
+    // OpenGL here, with tens of megabytes and threads for a 400 x 400 picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   // Before the window shows: from then on it is the game's, with nothing of the start left to do.
   gamepads_.start();
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             screenWidth, screenHeight, SDL_WINDOW_HIDDEN);
+                             screenWidth, screenHeight,
+                             SDL_WINDOW_HIDDEN | (canvasOfOurs ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
   if (window_ == nullptr) {
     return Outcome::failure("SDL could not create the window: " + quoted(SDL_GetError()));
   }
@@ -81,7 +76,10 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   fullScreen_.attach(window_);
   caption_ = caption;
   pendingRects_.reserve(screenHeight);
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (Outcome attached = canvas_.attach(window_, canvasOfOurs); !attached) {
+    return attached;
+  }
+  SDL_Surface* surface = canvas_.surface(fullScreen_.isOn());
   if (surface == nullptr) {
     return Outcome::failure("SDL gave the window no surface: " + quoted(SDL_GetError()));
   }
@@ -94,6 +92,7 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
 void SdlWindow::destroy() {
   unwatchX11Window();
   unwatchWaylandConnection();
+  canvas_.detach();
   if (window_ != nullptr) {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -113,7 +112,7 @@ int SdlWindow::longestWaitMs(int idleMs) const {
 
 void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
   lastUploadMs_ = SDL_GetTicks();
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = canvas_.surface(fullScreen_.isOn());
   // A surface not yet laid out gets the whole picture after this pass's events.
   if (!isLaidOut(surface)) {
     return;
@@ -169,10 +168,9 @@ void SdlWindow::present() {
   if (presentWhole_) {
     // A new surface is black around the picture, and all of it is yet to be shown.
     presentWhole_ = false;
-    SDL_UpdateWindowSurface(window_);
+    canvas_.showWhole();
   } else if (!pendingRects_.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, pendingRects_.data(),
-                                 static_cast<int>(pendingRects_.size()));
+    canvas_.show(pendingRects_.data(), static_cast<int>(pendingRects_.size()));
   }
   pendingRects_.clear();
 }
@@ -182,14 +180,14 @@ void SdlWindow::applyCaption(const std::string& caption) {
   caption_ = caption;
   // Shown at once: the pass has presented its rows already. A surface not yet laid out gets the
   // caption with its layout.
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = canvas_.surface(fullScreen_.isOn());
   if (!isLaidOut(surface)) {
     return;
   }
   std::vector<SDL_Rect> changed;
   marginCaption_.show(surface, layout_, caption_, changed);
   if (!changed.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
+    canvas_.show(changed.data(), static_cast<int>(changed.size()));
   }
 }
 
@@ -252,7 +250,7 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       // The surface still holds the whole picture; it only has to be shown again.
-      SDL_UpdateWindowSurface(window_);
+      canvas_.showWhole();
       followManagerIntoFullScreen();
       break;
     case SDL_WINDOWEVENT_MOVED:
@@ -357,7 +355,7 @@ bool SdlWindow::isLaidOut(const SDL_Surface* surface) const {
 
 // After the events, which may have replaced the surface.
 void SdlWindow::relayoutIfNeeded() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = canvas_.surface(fullScreen_.isOn());
   if (surface == nullptr) {
     return;  // tried again next pass
   }

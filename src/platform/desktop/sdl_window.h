@@ -14,6 +14,7 @@
 #include "outcome.h"
 #include "screen_model.h"
 #include "touch_gestures.h"
+#include "window_canvas.h"
 
 class SdlWindow final : public RefreshTarget {
  public:
@@ -48,6 +49,7 @@ class SdlWindow final : public RefreshTarget {
   bool isLaidOut(const SDL_Surface* surface) const;
 
   SDL_Window* window_ = nullptr;
+  WindowCanvas canvas_;
   std::vector<SDL_Rect> pendingRects_;
   std::vector<Uint8> rowBuffer_;
   FullScreenSwitch fullScreen_;
