@@ -15,7 +15,7 @@ import unittest
 
 from xharness import case
 from xharness.screen import (FRAME, GAME_CAPTION, SIZE, first_difference, full_screen,
-                             menu_problems, picture_in_full_screen)
+                             menu_problems, picture_in_full_screen, stretched, unstretched)
 from xharness.wayland import Compositor, read_ppm
 from xharness.xserver import TIMEOUT, wait_until
 
@@ -134,21 +134,6 @@ class CaptionAboveTest(CaptionInTheMargin, case.XProgramCase):
 
 class CaptionBesideTest(CaptionInTheMargin, case.XProgramCase):
     SCREEN = (1280, 800)
-
-
-def stretched(picture, side):
-    """The 400 x 400 picture stretched to side x side device pixels without smoothing: each
-    device pixel shows the picture's pixel under its centre."""
-    source = [(2 * i + 1) * SIZE // (2 * side) for i in range(side)]
-    return [picture[sy * SIZE + sx] for sy in source for sx in source]
-
-
-def unstretched(pixels, side):
-    """The 400 x 400 picture behind side x side device pixels stretched from it."""
-    pick = [0] * SIZE
-    for i in range(side):
-        pick[(2 * i + 1) * SIZE // (2 * side)] = i
-    return [pixels[py * side + px] for py in pick for px in pick]
 
 
 class ScaledOutput:

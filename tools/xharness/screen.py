@@ -209,6 +209,21 @@ def picture_in_full_screen(screen, screen_w, screen_h):
             for y in range(SIZE) for x in range(SIZE)]
 
 
+def stretched(picture, side):
+    """The 400 x 400 picture stretched to side x side device pixels without smoothing: each
+    device pixel shows the picture's pixel under its centre."""
+    source = [(2 * i + 1) * SIZE // (2 * side) for i in range(side)]
+    return [picture[sy * SIZE + sx] for sy in source for sx in source]
+
+
+def unstretched(pixels, side):
+    """The 400 x 400 picture behind side x side device pixels stretched from it."""
+    pick = [0] * SIZE
+    for i in range(side):
+        pick[(2 * i + 1) * SIZE // (2 * side)] = i
+    return [pixels[py * side + px] for py in pick for px in pick]
+
+
 def first_difference(seen, wanted, width):
     """Where two screens of that width first differ, and how; None where they do not."""
     for i, (a, b) in enumerate(zip(seen, wanted)):

@@ -6,7 +6,8 @@ struct SDL_Window;
 
 class FullScreenSwitch {
  public:
-  void attach(SDL_Window* window) { window_ = window; }
+  // The window at the size it is to have out of full screen.
+  void attach(SDL_Window* window);
   bool isOn() const { return fullScreen_; }
 
   // Switches the window; true when it did, and the window's surface wants laying out anew. A
@@ -23,6 +24,8 @@ class FullScreenSwitch {
   static bool windowMovedMeanwhile();
 
   SDL_Window* window_ = nullptr;
+  int windowedWidth_ = 0;
+  int windowedHeight_ = 0;
   bool fullScreen_ = false;
   // Whether the window has had the display's size since it last went to full screen.
   bool filledTheDisplay_ = false;

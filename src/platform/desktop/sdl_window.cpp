@@ -11,6 +11,7 @@
 #include "no_display.h"
 #include "pixel_upload.h"
 #include "wayland.h"
+#include "window_scale.h"
 #include "x11.h"
 
 namespace {
@@ -60,8 +61,10 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   }
   // Before the window shows: from then on it is the game's, with nothing of the start left to do.
   gamepads_.start();
+  // Centred windows open on the first display.
+  const int scale = windowScaleFactor(0);
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             screenWidth, screenHeight,
+                             screenWidth * scale, screenHeight * scale,
                              SDL_WINDOW_HIDDEN | (canvasOfOurs ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
   if (window_ == nullptr) {
     return Outcome::failure("SDL could not create the window: " + quoted(SDL_GetError()));
