@@ -1,5 +1,6 @@
 #include "window_canvas.h"
 
+#include <cstddef>
 #include <string_view>
 
 #include "quoted.h"
