@@ -290,12 +290,12 @@ bool litByCaption(const CaptionPlacement& placement, int x, int y) {
   return false;
 }
 
-// Where the surface's white pixels differ from the caption's glyphs as placed; empty when none.
+// The first x, y where the white pixels differ from the caption's glyphs as placed; empty if none.
 std::string captionDifference(const SDL_Surface* surface, const CaptionPlacement& placement) {
   for (int y = 0; y < surface->h; ++y) {
     for (int x = 0; x < surface->w; ++x) {
       if (isWhite(surface, x, y) != litByCaption(placement, x, y)) {
-        return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        return std::to_string(x) + ", " + std::to_string(y);
       }
     }
   }
