@@ -115,6 +115,9 @@ TEST(PlaceCaption, TakesTheLargestFactorThatFitsAboveOrBesideThePicture) {
        800,
        "123456789 Punkte    Laenge = 1234",
        {1, {{55, 392, "123456789 Punkte"}, {55, 400, "Laenge = 1234"}}}},
+      // A name beyond ASCII: a box for each character, of two bytes or of three, as the title
+      // bar shows one character; a stray byte is a box of its own.
+      {1920, 1080, "Schl\xc3\xa4nge \xe2\x82\xac\xa4", {2, {{872, 61, "Schl\x7fnge \x7f\x7f"}}}},
       // Too small, even at factor 1, or no margin at all: left out whole.
       {400, 400, game, {}},
       {420, 408, game, {}},

@@ -137,7 +137,7 @@ def font():
 
 
 def margin_caption(screen_w, screen_h, caption):
-    """(factor, [(x, y, text)...]) of the caption in a full screen's margin: the largest whole
+    """(factor, [(x, y, text)...]) of an ASCII caption in a full screen's margin: the largest whole
     factor up to the picture's at which it fits outside the frame, as one line centred above or
     else as the two lines on either side of its run of spaces, centred on the left; (0, []) where
     it fits nowhere."""

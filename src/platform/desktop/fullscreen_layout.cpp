@@ -16,6 +16,27 @@ int largestFitting(int roomWidth, int roomHeight, std::size_t columns, std::size
   return std::min({roomWidth / width, roomHeight / height, most});
 }
 
+// One character for each glyph the caption shows: a character beyond ASCII, which the title bar
+// shows as one, is one of the font's boxes here, whatever the number of its bytes in UTF-8.
+std::string oneCharacterPerGlyph(std::string_view caption) {
+  constexpr char box = '\x7f';
+  std::string glyphs;
+  int bytesToCome = 0;  // of the character begun
+  for (const char c : caption) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0u) == 0x80u && bytesToCome > 0) {
+      --bytesToCome;
+      continue;
+    }
+    glyphs += byte < 0x80u ? c : box;
+    bytesToCome = (byte & 0xE0u) == 0xC0u   ? 1
+                  : (byte & 0xF0u) == 0xE0u ? 2
+                  : (byte & 0xF8u) == 0xF0u ? 3
+                                            : 0;
+  }
+  return glyphs;
+}
+
 // The caption as two lines, before and after its first run of two spaces or more; as one line
 // where it has none.
 std::vector<std::string> splitAtRunOfSpaces(std::string_view caption) {
@@ -68,6 +89,8 @@ std::array<Rect, 4> frameAround(const PictureLayout& layout, int surfaceWidth, i
 
 CaptionPlacement placeCaption(const PictureLayout& layout, int surfaceWidth, int surfaceHeight,
                               std::string_view caption) {
+  const std::string text = oneCharacterPerGlyph(caption);
+  caption = text;
   const std::array<Rect, 4> frame = frameAround(layout, surfaceWidth, surfaceHeight);
   const int roomAbove = layout.top - frame[0].h;
   const int roomBeside = layout.left - frame[2].w;

@@ -38,7 +38,7 @@ PictureLayout pictureLayout(int surfaceWidth, int surfaceHeight);
 std::array<Rect, 4> frameAround(const PictureLayout& layout, int surfaceWidth, int surfaceHeight);
 
 // The caption as the full screen's margin shows it, where no title bar does: its lines, in 8 x 8
-// glyphs each scaled by factor, and where each begins on the surface.
+// glyphs each scaled by factor, one character a glyph, and where each begins on the surface.
 struct CaptionLine {
   int x = 0;
   int y = 0;
