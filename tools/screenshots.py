@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Takes the pictures of the game shown in docs/: the menu (docs/menu.png) and a game in
-progress (docs/game.png), each exactly the 400 x 400 window, from build-release/snake in an Xvfb of its
-own; a game in full screen on a 1280 x 800 screen, its caption in the margin (docs/fullscreen.png),
+progress (docs/game.png), each exactly the 400 x 400 window, from build-release/snake in an Xvfb
+of its own; a game in full screen on a 1280 x 800 screen, its caption in the margin (docs/fullscreen.png),
 in an Xvfb with openbox; and the menu's window on displays scaled to 200 % and 150 %, in device
 pixels (docs/window-200.png, docs/window-150.png), under a headless sway. Build first; needs Xvfb,
 openbox, python3-xlib, sway and grim.

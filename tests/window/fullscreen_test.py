@@ -11,7 +11,8 @@ import os
 
 from xharness import case
 from xharness.screen import (CELL, FRAME, GAME_CAPTION, HEAD_START, SIZE, WHITE, cell_at,
-                             first_difference, full_screen, full_screen_layout, grid_of_lit_cells, menu_problems)
+                             first_difference, full_screen, full_screen_layout,
+                             grid_of_lit_cells, menu_problems)
 from xharness.xserver import XServer, wait_until
 
 try:
