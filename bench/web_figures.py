@@ -4,7 +4,8 @@ against an empty page: the idle menu, a game whose snake stands, one whose snake
 pause, next to the floor of a page that changes one cell as often as the game ticks; the idle menu
 again with a gamepad connected; then on an emulated phone with the CPU slowed four times, the
 first menu frame and the time from a swipe to the turn on the canvas, and at full speed the idle
-menu. Reports; asserts nothing.
+menu. Reports; asserts nothing. The navigations after a profile's first take the page's files
+from its service worker, as a player's visits after the first do.
 
 Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
 """
@@ -279,11 +280,11 @@ def main():
     args = parser.parse_args()
 
     rows = site_size(args.site)
-    print("site file          bytes   gzipped")
+    print("site file                bytes   gzipped")
     for name, raw, packed in rows:
-        print(f"  {name:<14} {raw:>8} {packed:>9}")
+        print(f"  {name:<20} {raw:>8} {packed:>9}")
     total = sum(packed for _, _, packed in rows)
-    print(f"  {'all':<14} {sum(raw for _, raw, _ in rows):>8} {total:>9}  ({total / 1024:.1f} KiB)")
+    print(f"  {'all':<20} {sum(raw for _, raw, _ in rows):>8} {total:>9}  ({total / 1024:.1f} KiB)")
 
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as empty:
         pathlib.Path(empty, "index.html").write_text("<!doctype html><title>empty</title>\n")

@@ -9,8 +9,9 @@ game draws its body, coming along the bottom and up the right towards an apple, 
 scaled by a whole factor so every sprite pixel stays a sharp square. Small icons have fewer cells,
 so that the sprites keep a readable size. Writes snake-16.png, snake-32.png, snake-48.png and
 snake-128.png for the desktop's icon theme; snake.ico, all four in one file, for the Windows
-executable; and snake-48.bmp, which the game hands its window at run time, in the one picture
-format SDL reads without help.
+executable; snake-48.bmp, which the game hands its window at run time, in the one picture
+format SDL reads without help; and snake-192.png and snake-512.png for the page and its web app
+manifest.
 """
 
 import pathlib
@@ -29,6 +30,9 @@ DESIGNS = {
     48: (3, 2, [(0, 1), (0, 2), (1, 2), (2, 2), (2, 1)], (2, 0)),
     128: (4, 4, [(0, 1), (0, 2), (0, 3), (1, 3), (2, 3), (3, 3), (3, 2), (3, 1)], (3, 0)),
 }
+# The page's icons, for its tab and for a home screen: the largest design, scaled on.
+DESIGNS.update({size: (4, size // 32, *DESIGNS[128][2:]) for size in (192, 512)})
+DESKTOP_SIZES = (16, 32, 48, 128)
 
 
 def sprite_rows(path):
@@ -84,7 +88,7 @@ def main():
             raise AssertionError(f"the {size} design comes out {len(rows)} pixels wide")
         images[size] = [pixel for row in rows for pixel in row]
         (icon_dir / f"snake-{size}.png").write_bytes(png_bytes(size, size, images[size]))
-    (icon_dir / "snake.ico").write_bytes(ico_bytes(images))
+    (icon_dir / "snake.ico").write_bytes(ico_bytes({size: images[size] for size in DESKTOP_SIZES}))
     window_size = 48
     (icon_dir / f"snake-{window_size}.bmp").write_bytes(
         bmp_bytes(window_size, window_size, 24, bmp_rows(images[window_size], window_size)))

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game as a static web page into build-web/site/ (index.html and exactly the files it
-# loads); with --serve, then serves that folder at http://127.0.0.1:8000/; with --tests, also builds
-# the page that runs the platform contract into build-web/contract/. Installs with
-# tools/install-deps.sh only what is missing.
+# loads, with the service worker that keeps them for playing offline); with --serve, then serves
+# that folder at http://127.0.0.1:8000/; with --tests, also builds the page that runs the platform
+# contract into build-web/contract/. Installs with tools/install-deps.sh only what is missing.
 #
 # SDL is built from Debian's source with Debian's emscripten by tools/cross_sdl.sh, once per key,
 # into the cache outside the checkout, where emscripten also keeps the system libraries it builds:
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 source tools/jobs.sh
 
 serve=false
-targets=(snake)
+targets=(site)
 tests=()
 case "${1:-}" in
   "") ;;

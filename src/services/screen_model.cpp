@@ -32,6 +32,7 @@ void ScreenModel::markRows(int first, int last) {
 void ScreenModel::clear() {
   pixels_.fill(black);
   changedRows_.set();
+  showsText_ = false;
 }
 
 void ScreenModel::fillBox(int x1, int y1, int x2, int y2, Color color) {
@@ -84,6 +85,7 @@ void ScreenModel::printText(int row, int column, std::string_view text) {
     for (const char c : text) {
       if (cellColumn >= 1 && cellColumn <= textColumns) {
         paintGlyph(row, cellColumn, c);
+        showsText_ = true;
       }
       ++cellColumn;
     }

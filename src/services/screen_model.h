@@ -66,6 +66,10 @@ class ScreenModel {
   Color pixel(int x, int y) const { return pixels_[index(x, y)]; }
   const std::string& caption() const { return caption_; }
   TextCursor cursor() const { return cursor_; }
+  // Whether text was printed since the screen was last cleared. The game prints only where it
+  // waits for the player's answer: its menu and "Game Over!"; its running and paused board bear
+  // none.
+  bool showsText() const { return showsText_; }
 
   // The game's side of the lock: held from lockScreen to unlockScreen.
   void lockForGame();
@@ -104,6 +108,7 @@ class ScreenModel {
   std::string caption_;
   bool captionChanged_ = false;
   TextCursor cursor_;
+  bool showsText_ = false;
   std::atomic<ChangeListener*> changeListener_ = nullptr;
 };
 

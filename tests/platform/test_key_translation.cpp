@@ -1,9 +1,9 @@
-// Which key presses queue which keys.
+// Which of SDL's key presses queue which keys, through the one table of keys.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "key_translation.h"
+#include "sdl_key_press.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(TranslateKey, TurnsPressesIntoTheGamesKeys) {
       {SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT, std::nullopt},
   };
   for (const Press& p : presses) {
-    EXPECT_EQ(translateKey(p.sym, p.scancode, p.mod), p.queued)
+    EXPECT_EQ(translateKey(sdlKeyPress(SDL_Keysym{p.scancode, p.sym, p.mod, 0})), p.queued)
         << SDL_GetKeyName(p.sym) << " with modifiers " << p.mod;
   }
 }
@@ -73,7 +73,8 @@ TEST(TranslateKey, EitherAltWithEitherEnterSwitchesFullScreen) {
       {SDLK_a, KMOD_LALT, false},       {SDLK_F4, KMOD_LALT, false},
   };
   for (const Toggle& t : toggles) {
-    EXPECT_EQ(isFullScreenToggle(t.sym, t.mod), t.toggles)
+    EXPECT_EQ(isFullScreenToggle(sdlKeyPress(SDL_Keysym{SDL_SCANCODE_UNKNOWN, t.sym, t.mod, 0})),
+              t.toggles)
         << SDL_GetKeyName(t.sym) << " with modifiers " << t.mod;
   }
 }

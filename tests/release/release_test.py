@@ -238,7 +238,12 @@ class ArchivesTest(unittest.TestCase):
         dist, version = RELEASE["dist"], RELEASE["version"]
         wanted = {f"{NAME}-{version}-win64.zip": sorted([*SPRITES, "LICENSE.txt", "README.txt",
                                                          "snake.exe"]),
-                  f"{NAME}-{version}-web.zip": ["index.html", "snake.js", "snake.wasm"]}
+                  f"{NAME}-{version}-web.zip": ["controls.js", "gamepads.js", "index.html",
+                                                 "keys.js", "layout.js", "loading.js",
+                                                 "manifest.webmanifest", "page.css",
+                                                 "service-worker.js", "snake-192.png",
+                                                 "snake-512.png", "snake.js", "snake.wasm",
+                                                 "touch.js"]}
         epoch_time = tuple(time.gmtime(source_date_epoch())[:6])
         for name, members in wanted.items():
             with self.subTest(zip=name), zipfile.ZipFile(dist / name) as archive:

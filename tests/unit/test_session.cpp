@@ -93,6 +93,37 @@ TEST_F(SessionTest, CloseEndsTheProgramWithStatusZeroWhereverItComes) {
   }
 }
 
+// Where the game waits for an answer to its words the screen says it shows text; a running or
+// paused game shows none (the page offers its Esc button by this).
+TEST_F(SessionTest, TheScreenShowsTextInTheMenuAndAtGameOverOnly) {
+  struct Case {
+    const char* where;
+    double startSecond;
+    std::vector<ScriptedKey> keys;
+    std::int64_t stopMs;
+    bool showsText;
+  };
+  const Case cases[] = {
+      {"in the first menu", 1000, {}, 50, true},
+      {"in a tick", 1000, {{5, Key::F1}, {50, Key::Right}}, 600, false},
+      {"in the pause", 1000, {{5, Key::F1}, {50, Key::Enter}}, 3000, false},
+      {"at the game-over wait", foodOnStartCellSecond, {{5, Key::F1}}, 3000, true},
+      {"in the menu after a game", 1000, {{5, Key::F1}, {300, Key::Escape}}, 600, true},
+      {"in the game after game over",
+       foodOnStartCellSecond,
+       {{5, Key::F1}, {1000, Key::F1}},
+       1100,
+       false},
+  };
+  for (const Case& c : cases) {
+    restartAt(c.startSecond);
+    platform.script(c.keys);
+    platform.stopAt(c.stopMs);
+    EXPECT_EQ(runProgram(), std::nullopt) << c.where;
+    EXPECT_EQ(theScreen().showsText(), c.showsText) << c.where;
+  }
+}
+
 TEST_F(SessionTest, FiveGamesInARowEachStartFresh) {
   std::vector<ScriptedKey> keys;
   for (int game = 0; game < 5; ++game) {

@@ -19,7 +19,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from web_page import PageCase, serve, wait_until
-from xharness.screen import GAME_CAPTION, HEAD_START, MENU_LINES
+from common.screen import GAME_CAPTION, HEAD_START, MENU_LINES
 
 ENDED_LINE = "Das Spiel ist beendet."
 # (width, height, device pixels per CSS pixel) of the phones emulated.
@@ -52,6 +52,12 @@ setInterval(() => {
 }, 15);
 """ % [list(line) for line in MENU_LINES]
 
+# The key presses that reached the page.
+KEY_COUNTER = """
+window.testKeyPresses = 0;
+addEventListener('keydown', () => ++window.testKeyPresses, {capture: true});
+"""
+
 # Whether the page was ever scrolled, and every context menu it let through.
 PAGE_WATCH = """
 window.testMenusShown = 0;
@@ -67,8 +73,11 @@ window.testPadPlugged = true;
 navigator.getGamepads = () => [window.testPadPlugged ? window.testPad : null, null, null, null];
 """
 
+# One gamepad whose mapping the browser does not know: its buttons in the device's own order.
+UNMAPPED_PAD = "window.testPad.mapping = '';"
+
 # How many gamepad listeners the page holds, and how often it read the pads: either keeps the
-# browser polling its devices.
+# browser polling its devices. Every gamepad test counts the reads, to wait for the next.
 PAD_ASKS = """
 window.testPadListeners = 0;
 window.testPadReads = 0;
@@ -85,8 +94,11 @@ window.testPadReads = 0;
   };
 }
 """
-# How long an untouched page goes on asking for pads.
-PAD_WATCH_S = 30
+# How long an untouched page goes on asking for pads, shortened from its own 30 s.
+PAD_WATCH_MS = 300
+PAD_WATCH = "window.snakeSettings = {padWatchMs: %d};" % PAD_WATCH_MS
+# A quick tap on a real pad lasts a few tens of milliseconds.
+QUICK_PRESS_MS = 20
 
 
 def runs(cells, step):
@@ -168,16 +180,19 @@ class Phone(BrowserCase):
     def tap_element(self, element_id):
         self.tap(*self.centre(element_id))
 
-    def swipes(self, start, *ways, pause=0.4):
+    def swipes(self, start, *ways):
         """One finger put down at start and moved the ways given, 40 CSS pixels each in small
-        steps, pausing between them so that each lands in a tick of its own."""
+        steps, each once the head has gone two cells the way before, so that each lands in a tick
+        of its own."""
         x, y = start
         self.touch("touchStart", (x, y))
         for dx, dy in ways:
+            begun = self.lit_count()
             for _ in range(8):
                 x, y = x + 5 * dx, y + 5 * dy
                 self.touch("touchMove", (x, y))
-            time.sleep(pause)
+            step = (8 * dx, 8 * dy)
+            wait_until(lambda: runs(self.lit_since(begun), step) >= 2, f"the head going {step}")
         self.touch("touchEnd")
 
     def layout_problems(self, width, height, ratio):
@@ -212,8 +227,9 @@ class Phone(BrowserCase):
                 controls = self.browser.find_element(By.ID, "controls")
                 self.assertIn("Tippen", controls.text)
                 self.assertIn("Wischen", controls.text)
-                self.assertEqual([b.text for b in controls.find_elements(By.TAG_NAME, "button")],
-                                 ["Pause", "Esc"])
+                # Esc is withheld in the menu, where it would end the program.
+                self.assertEqual([b.text for b in controls.find_elements(By.TAG_NAME, "button")
+                                  if b.is_displayed()], ["Pause", "Vollbild"])
                 self.assertFalse(self.browser.find_element(By.ID, "focus-line").is_displayed())
                 # Turned on its side, the page fits itself again without a reload.
                 self.emulate(height, width, ratio)
@@ -233,10 +249,10 @@ class Phone(BrowserCase):
                 # finger moving on turns again.
                 far_x, far_y = (width - 10, height / 2) if width > height else (width / 2, height - 10)
                 start = self.lit_count()
-                self.swipes((far_x - 100, far_y - 100), (1, 0), pause=1.0)
+                self.swipes((far_x - 100, far_y - 100), (1, 0))
                 self.wait_for_run(start, (8, 0), "the head going right")
                 start = self.lit_count()
-                self.swipes((board_x, board_y), (0, 1), (-1, 0), pause=1.0)
+                self.swipes((board_x, board_y), (0, 1), (-1, 0))
                 self.wait_for_run(start, (-8, 0), "the head going left after down")
                 self.assertGreaterEqual(runs(self.lit_since(start), (0, 8)), 2)
                 # Pause stands the game still; the next swipe goes on.
@@ -245,10 +261,11 @@ class Phone(BrowserCase):
                 start = self.lit_count()
                 self.swipes((board_x, board_y), (0, -1))
                 self.wait_for_run(start, (0, -8), "the head going up after the pause")
-                # Esc: the menu, then the end, and the page's button starts it all anew.
+                # Esc: the menu, where the button is withheld; the keyboard's Esc ends the
+                # program there, and the page's button starts it all anew.
                 self.tap_element("escape-button")
                 wait_until(lambda: self.js("return window.testMenu"), "the menu")
-                self.tap_element("escape-button")
+                ActionChains(self.browser).send_keys(Keys.ESCAPE).perform()
                 message = self.browser.find_element(By.ID, "message")
                 wait_until(message.is_displayed, "the closing line")
                 self.assertTrue(message.text.startswith(ENDED_LINE), message.text)
@@ -275,20 +292,45 @@ class Phone(BrowserCase):
 
 
 class Gamepad(BrowserCase):
-    """A desktop browser with a gamepad in the browser's standard layout."""
+    """A desktop browser with a gamepad in the browser's standard layout, or in none."""
 
-    def press(self, index, hold=0.15):
-        self.js("window.testPad.buttons[arguments[0]].pressed = true", index)
-        time.sleep(hold)
-        self.js("window.testPad.buttons[arguments[0]].pressed = false", index)
-        time.sleep(hold)
+    def set_and_wait_for_a_read(self, script, *args):
+        """Runs script, which changes the pad, and returns once the page has read the pads after
+        it."""
+        reads = self.js(script + "; return window.testPadReads", *args)
+        wait_until(lambda: self.js("return window.testPadReads") > reads,
+                   "the page reading the pads")
+
+    def press(self, index):
+        """Button index held until the page has read it down, then let go until it has read it
+        up."""
+        for pressed in (True, False):
+            self.set_and_wait_for_a_read(
+                "window.testPad.buttons[arguments[0]].pressed = arguments[1]", index, pressed)
+
+    def quick_press(self, index, milliseconds=QUICK_PRESS_MS):
+        """Button index down for the milliseconds given of the page's own clock, whether the page
+        reads the pads meanwhile or not; returns once it is up again."""
+        self.js("const button = window.testPad.buttons[arguments[0]];"
+                "button.pressed = true;"
+                "setTimeout(() => button.pressed = false, arguments[1]);", index, milliseconds)
+        wait_until(lambda: not self.js("return window.testPad.buttons[arguments[0]].pressed",
+                                       index), "the button let go")
 
     def stick(self, x, y):
-        self.js("window.testPad.axes[0] = arguments[0]; window.testPad.axes[1] = arguments[1]", x, y)
-        time.sleep(0.15)
+        self.set_and_wait_for_a_read(
+            "window.testPad.axes[0] = arguments[0]; window.testPad.axes[1] = arguments[1]", x, y)
+
+    def wait_past_the_watch(self):
+        """Returns once the page's own clock has gone three times its watch for pads on."""
+        end = self.js("return performance.now()") + 3 * PAD_WATCH_MS
+        wait_until(lambda: self.js("return performance.now()") > end, "the watch's time to pass")
+
+    def back_in_the_menu(self):
+        wait_until(lambda: self.js("return window.testMenu"), "the menu")
 
     def test_buttons_and_stick_play_and_the_pad_comes_and_goes(self):
-        self.before_load(CANVAS_WATCH + GAMEPAD_STUB)
+        self.before_load(CANVAS_WATCH + GAMEPAD_STUB + PAD_ASKS)
         self.load()
         self.press(0)  # A
         self.wait_for_game()
@@ -306,39 +348,68 @@ class Gamepad(BrowserCase):
         self.press(14)  # d-pad left goes on
         self.wait_for_run(start, (-8, 0), "the head going left")
         self.press(1)  # B: the menu
-        wait_until(lambda: self.js("return window.testMenu"), "the menu")
+        self.back_in_the_menu()
         # Pulled out, the page stops reading pads; plugged in again, it reads it anew.
-        self.js("window.testPadPlugged = false")
-        time.sleep(0.2)
+        self.set_and_wait_for_a_read("window.testPadPlugged = false")
         self.js("window.testPadPlugged = true; dispatchEvent(new Event('gamepadconnected'))")
         self.press(0)
         self.wait_for_game()
         self.press(8)  # back: the menu
-        wait_until(lambda: self.js("return window.testMenu"), "the menu")
+        self.back_in_the_menu()
+
+    def test_quick_presses_count_in_the_menu_and_in_a_game(self):
+        self.before_load(CANVAS_WATCH + GAMEPAD_STUB)
+        self.load()
+        self.quick_press(0)  # A
+        self.wait_for_game()
+        for index, step in ((15, (8, 0)), (13, (0, 8)), (14, (-8, 0)), (12, (0, -8))):
+            start = self.lit_count()
+            self.quick_press(index)
+            self.wait_for_run(start, step, f"the head going {step} after a quick press")
+
+    def test_a_pad_in_its_own_layout_steers_with_its_stick_and_no_button_acts(self):
+        # Read as the standard layout, button 0 would start a game, 1 end it, 8 end the program.
+        self.before_load(CANVAS_WATCH + GAMEPAD_STUB + UNMAPPED_PAD + PAD_ASKS)
+        self.load()
+        for index in range(17):
+            self.press(index)
+        ActionChains(self.browser).send_keys(Keys.F1).perform()
+        self.wait_for_game()
+        start = self.lit_count()
+        self.stick(0.9, 0)
+        self.stick(0, 0)
+        self.wait_for_run(start, (8, 0), "the head going right by the stick")
+        for index in range(17):
+            self.press(index)
+        start = self.lit_count()
+        self.stick(0, 0.9)
+        self.wait_for_run(start, (0, 8), "the head going down by the stick, the game going on")
+        self.assertEqual(self.title(), GAME_CAPTION)
 
     def test_the_page_asks_for_pads_while_one_is_connected_or_somebody_is_at_it(self):
-        self.before_load(CANVAS_WATCH + GAMEPAD_STUB + PAD_ASKS)
+        self.before_load(CANVAS_WATCH + GAMEPAD_STUB + PAD_ASKS + PAD_WATCH)
         self.load()
-        time.sleep(PAD_WATCH_S + 2)
+        self.wait_past_the_watch()
         self.assertEqual(self.js("return window.testPadListeners"), 1)
         self.press(0)  # a pad that stays connected is read however long nobody touched the page
         self.wait_for_game()
         self.press(1)
-        wait_until(lambda: self.js("return window.testMenu"), "the menu")
+        self.back_in_the_menu()
         self.js("window.testPadPlugged = false")
         wait_until(lambda: self.js("return window.testPadListeners === 0"),
                    "the page to stop asking once the pad went and nobody was there")
         reads = self.js("return window.testPadReads")
         self.js("window.testPadPlugged = true")
-        self.press(0)
+        self.quick_press(0, 150)
         self.assertEqual(self.js("return [window.testPadReads, window.testMenu]"), [reads, True])
         ActionChains(self.browser).send_keys(Keys.SPACE).perform()  # somebody is there again
         self.assertEqual(self.js("return window.testPadListeners"), 1)
         self.press(0)
         self.wait_for_game()
         self.press(1)
-        wait_until(lambda: self.js("return window.testMenu"), "the menu")
-        self.press(1)  # B in the menu ends the program, and with it the page's asking
+        self.back_in_the_menu()
+        # B in the menu ends the program, and with it the page's reading: no read sees it let go.
+        self.quick_press(1, 150)
         wait_until(self.browser.find_element(By.ID, "message").is_displayed, "the closing line")
         self.assertEqual(self.js("return window.testPadListeners"), 0)
 
@@ -347,7 +418,7 @@ class Embedded(BrowserCase):
     """The page in an iframe of a page from another origin (another port of the loopback)."""
 
     def test_keys_reach_the_game_after_one_click_and_a_line_says_so_before(self):
-        self.before_load(CANVAS_WATCH)
+        self.before_load(CANVAS_WATCH + KEY_COUNTER)
         with tempfile.TemporaryDirectory() as host:
             with open(os.path.join(host, "index.html"), "w", encoding="utf-8") as page:
                 page.write('<!doctype html><title>host</title><link rel="icon" href="data:,">'
@@ -364,9 +435,10 @@ class Embedded(BrowserCase):
                 self.assertTrue(line.is_displayed())
                 self.assertEqual(line.text, "Zum Spielen einmal auf das Spielfeld klicken.")
                 self.browser.switch_to.default_content()
+                # The browser has dispatched the key once the action returns: to the host page.
                 ActionChains(self.browser).send_keys(Keys.F1).perform()
-                time.sleep(0.5)
                 self.browser.switch_to.frame(frame)
+                self.assertEqual(self.js("return window.testKeyPresses"), 0, "a key went through")
                 self.assertEqual(self.title(), "snake", "a key went through")
                 self.browser.switch_to.default_content()
                 ActionChains(self.browser).move_to_element(frame).click().perform()

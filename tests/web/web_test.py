@@ -22,8 +22,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from web_page import TIMEOUT, WINDOW, PageCase, QuietHandler, serve, start_browser, wait_until
-from xharness.pictures import read_png
-from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
+from common.pictures import read_png
+from common.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
                              menu_problems, text_cell)
 
 ENDED_LINE = "Das Spiel ist beendet."
@@ -236,11 +236,13 @@ class Page(PageCase):
         self.assertTrue(picture.blocks_are_whole(), "the scaled picture is smoothed")
         size = self.browser.execute_script(
             "const r = document.getElementById('canvas').getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height, innerWidth, innerHeight];")
-        left, top, width, height, inner_w, inner_h = size
+            "const line = document.getElementById('caption').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height, line.bottom, innerWidth, innerHeight];")
+        left, top, width, height, line_bottom, inner_w, inner_h = size
         self.assertEqual((width, height), (SIZE * FACTOR, SIZE * FACTOR))
+        # Centred with the caption line below it.
         self.assertAlmostEqual(left, (inner_w - width) / 2, delta=1)
-        self.assertAlmostEqual(top, (inner_h - height) / 2, delta=1)
+        self.assertAlmostEqual(top, inner_h - line_bottom, delta=1)
 
     def test_the_page_says_it_is_loading_until_the_menu_stands(self):
         release = threading.Event()
@@ -541,9 +543,12 @@ class BrokenPage(unittest.TestCase):
 
     def test_a_file_that_does_not_load_is_named(self):
         # Missing is the server's 404; blocked is no answer at all, as when the network fails.
+        # The program's two files, and the page's own scripts after the first, which tells.
         self.browser.execute_cdp_cmd("Network.enable", {})
         try:
-            for how, name in itertools.product(("missing", "blocked"), ("snake.wasm", "snake.js")):
+            for how, name in itertools.product(("missing", "blocked"),
+                                               ("snake.wasm", "snake.js", "layout.js", "keys.js",
+                                                "touch.js", "gamepads.js")):
                 with self.subTest(how=how, name=name), tempfile.TemporaryDirectory() as site:
                     for present in os.listdir(SITE):
                         if how == "blocked" or present != name:

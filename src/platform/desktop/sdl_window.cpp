@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "key_queue.h"
-#include "key_translation.h"
 #include "no_display.h"
 #include "quoted.h"
+#include "sdl_key_press.h"
 #include "video_start.h"
 #include "window_canvas.h"
 #include "window_scale.h"
@@ -125,7 +125,7 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
 }
 
 void SdlWindow::handleKeyDown(const SDL_KeyboardEvent& event) {
-  if (isFullScreenToggle(event.keysym.sym, event.keysym.mod)) {
+  if (isFullScreenToggle(sdlKeyPress(event.keysym))) {
     // Held down, it would flip the window back and forth; Alt keeps it out of the queue.
     if (event.repeat == 0) {
       fullScreen_.requestToggle();
@@ -133,8 +133,7 @@ void SdlWindow::handleKeyDown(const SDL_KeyboardEvent& event) {
     return;
   }
   // Auto-repeat arrives as further presses and queues the key again.
-  if (const std::optional<Key> key =
-          translateKey(event.keysym.sym, event.keysym.scancode, event.keysym.mod)) {
+  if (const std::optional<Key> key = translateKey(sdlKeyPress(event.keysym))) {
     queueKey(*key);
   }
 }
@@ -171,21 +170,20 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-// A finger's position comes as a fraction of the window, which the surface fills; a swipe is a
-// cell of the board as shown, and never less than 16 pixels.
+// A finger's position comes as a fraction of the window, which the surface fills. The board is
+// the whole picture as scaled, also where a small window cuts it off.
 void SdlWindow::handleFinger(const SDL_TouchFingerEvent& event) {
   const double x = double{event.x} * surface_.width();
   const double y = double{event.y} * surface_.height();
   const PictureLayout& layout = surface_.layout();
+  const BoardOnScreen board{double(layout.left), double(layout.top),
+                            double(screenWidth * layout.factor),
+                            double(screenHeight * layout.factor)};
   std::optional<Input> input;
   if (event.type == SDL_FINGERDOWN) {
-    const bool onBoard = x >= layout.left && x < layout.left + layout.columns * layout.factor &&
-                         y >= layout.top && y < layout.top + layout.rows * layout.factor;
-    touches_.down(event.fingerId, x, y, onBoard);
+    touches_.down(event.fingerId, x, y, board);
   } else if (event.type == SDL_FINGERMOTION) {
-    constexpr double shortestSwipe = 16;
-    constexpr double boardCell = 8;
-    input = touches_.move(event.fingerId, x, y, std::max(shortestSwipe, boardCell * layout.factor));
+    input = touches_.move(event.fingerId, x, y, board);
   } else {
     input = touches_.up(event.fingerId);
   }

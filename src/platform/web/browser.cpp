@@ -37,6 +37,10 @@ EM_JS(void, resolveWait, (), {
   }
 });
 
+EM_JS(double, readPageClock, (), {
+  return performance.timeOrigin + performance.now();
+});
+
 EM_JS(int, readNumLock, (), {
   return Module.snakeNumLock ? 1 : 0;
 });
@@ -75,6 +79,16 @@ EM_JS(void, putRows, (const void* pixels, int pitch, int firstRow, int rowCount)
   }
 });
 
+EM_JS(void, callPageCaption, (const char* caption), {
+  if (Module.snakeCaption) {
+    Module.snakeCaption(UTF8ToString(caption));
+  }
+});
+EM_JS(void, callPageOfferEscape, (int offered), {
+  if (Module.snakeOfferEscape) {
+    Module.snakeOfferEscape(offered !== 0);
+  }
+});
 EM_JS(void, callPageEnded, (int status), {
   if (Module.snakeEnded) {
     Module.snakeEnded(status);
@@ -86,6 +100,10 @@ EM_JS(void, callPageError, (const char* line), {
   }
 });
 // clang-format on
+
+double pageClockMs() {
+  return readPageClock();
+}
 
 void pauseInBrowser(double milliseconds) {
   suspendFor(milliseconds);
@@ -105,6 +123,14 @@ bool pageSawNumLock() {
 
 void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount) {
   putRows(pixels, pitch, firstRow, rowCount);
+}
+
+void showCaptionOnPage(const std::string& caption) {
+  callPageCaption(caption.c_str());
+}
+
+void offerEscapeOnPage(bool offered) {
+  callPageOfferEscape(offered ? 1 : 0);
 }
 
 void tellPageEnded(int status) {

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// Milliseconds since the wall clock's origin: the wall clock as the visit began, plus what the
+// page's steady clock has counted since. Two visits differ as two starts of the desktop's game
+// do, and within a visit the clock never jumps.
+double pageClockMs();
 // Suspends the game (the page runs on) for the milliseconds given; nothing else ends it early.
 // While the page is hidden it goes on until the page is shown again: a hidden page's timers run
 // about once a second, and the game would go on at a crawl.
@@ -19,6 +23,11 @@ bool pageSawNumLock();
 // canvas, those of them that differ from what it shows and nothing else; the picture's rows are
 // pitch bytes apart, each pixel R, G, B, unused.
 void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount);
+// Shows the caption on the page, in a line of its own beside the board: a phone's browser shows
+// no title.
+void showCaptionOnPage(const std::string& caption);
+// Has the page offer its Esc button, or withhold it.
+void offerEscapeOnPage(bool offered);
 // Tells the page that the program has ended with this status.
 void tellPageEnded(int status);
 // Gives the page the one line that says why the program cannot go on.

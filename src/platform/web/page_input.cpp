@@ -1,16 +1,19 @@
 // The page's touch screen, its buttons and the browser's gamepads, as the page's script reports
-// them: each becomes the game's key through the one table of inputs, is queued as a key press is,
-// and ends a wait for a key as one does. The script calls these while the game is suspended.
+// them: raw touches and the pads as they stand, which the one table of inputs turns into the
+// game's keys; each is queued as a key press is and ends a wait for a key as one does. The script
+// calls these while the game is suspended.
 
 #include <emscripten/emscripten.h>
 
-#include <map>
+#include <cstdint>
 
 #include "page_input.h"
 
 #include "browser.h"
 #include "input_mapping.h"
 #include "key_queue.h"
+#include "polled_gamepads.h"
+#include "touch_gestures.h"
 
 namespace {
 
@@ -22,6 +25,12 @@ void queueInput(Input input) {
   wakeBrowserWait();
 }
 
+void queueIfAny(std::optional<Input> input) {
+  if (input) {
+    queueInput(*input);
+  }
+}
+
 // clang-format off
 EM_JS(void, callPageReadPads, (), {
   if (Module.snakeReadPads) {
@@ -30,10 +39,14 @@ EM_JS(void, callPageReadPads, (), {
 });
 // clang-format on
 
-// Each gamepad's stick by the browser's index of the pad.
-std::map<int, StickSteering>& sticks() {
-  static std::map<int, StickSteering> byPad;
-  return byPad;
+TouchGestures& touches() {
+  static TouchGestures gestures;
+  return gestures;
+}
+
+PolledGamepads& gamepads() {
+  static PolledGamepads pads;
+  return pads;
 }
 
 }  // namespace
@@ -46,14 +59,24 @@ bool readPageGamepads() {
 
 extern "C" {
 
-// A touch that ended on the board without having moved a swipe's length.
-EMSCRIPTEN_KEEPALIVE void snakeTap() {
-  queueInput(Input::Tap);
+// A finger went down, moved, was lifted or taken away by the browser, at (x, y) CSS pixels of the
+// page, while the board stood at (left, top), width by height.
+EMSCRIPTEN_KEEPALIVE void snakeTouchStart(int finger, double x, double y, double left, double top,
+                                          double width, double height) {
+  touches().down(finger, x, y, BoardOnScreen{left, top, width, height});
 }
 
-// A finger moved by (dx, dy) CSS pixels since the touch began or its last swipe.
-EMSCRIPTEN_KEEPALIVE void snakeSwipe(double dx, double dy) {
-  queueInput(swipeInput(dx, dy));
+EMSCRIPTEN_KEEPALIVE void snakeTouchMove(int finger, double x, double y, double left, double top,
+                                         double width, double height) {
+  queueIfAny(touches().move(finger, x, y, BoardOnScreen{left, top, width, height}));
+}
+
+EMSCRIPTEN_KEEPALIVE void snakeTouchEnd(int finger) {
+  queueIfAny(touches().up(finger));
+}
+
+EMSCRIPTEN_KEEPALIVE void snakeTouchCancel(int finger) {
+  touches().cancel(finger);
 }
 
 EMSCRIPTEN_KEEPALIVE void snakePauseButton() {
@@ -64,18 +87,17 @@ EMSCRIPTEN_KEEPALIVE void snakeEscapeButton() {
   queueInput(Input::EscapeButton);
 }
 
-// A button of a gamepad went down; index as in the browser's standard layout.
-EMSCRIPTEN_KEEPALIVE void snakeGamepadButton(int index) {
-  if (const std::optional<Input> input = standardGamepadButton(index)) {
-    queueInput(*input);
+// Gamepad number pad as it stands: standard is whether the browser maps it to its standard
+// layout, bit i of pressed whether button i is down, (x, y) its first two axes.
+EMSCRIPTEN_KEEPALIVE void snakeGamepad(int pad, int standard, int pressed, double x, double y) {
+  for (const Input input :
+       gamepads().read(pad, standard != 0, static_cast<std::uint32_t>(pressed), x, y)) {
+    queueInput(input);
   }
 }
 
-// The left stick of pad number pad stands at (x, y), each from -1 to 1, up and left negative; a
-// pad that went away reports (0, 0) once.
-EMSCRIPTEN_KEEPALIVE void snakeGamepadStick(int pad, double x, double y) {
-  if (const std::optional<Input> input = sticks()[pad].moveTo(x, y)) {
-    queueInput(*input);
-  }
+// Every connected pad has been reported since the last call; the others are gone.
+EMSCRIPTEN_KEEPALIVE void snakeGamepadsRead() {
+  gamepads().forgetUnread();
 }
 }

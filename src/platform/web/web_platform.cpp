@@ -10,7 +10,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,10 +18,10 @@
 #include "browser.h"
 #include "embedded_files.h"
 #include "key_queue.h"
-#include "key_translation.h"
 #include "page_input.h"
 #include "pixel_upload.h"
 #include "screen_model.h"
+#include "sdl_key_press.h"
 
 namespace {
 
@@ -31,10 +30,7 @@ namespace {
 constexpr double longestTurnMs = 10;
 
 double nowMs() {
-  using Milliseconds = std::chrono::duration<double, std::milli>;
-  return std::chrono::duration_cast<Milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return pageClockMs();
 }
 
 class WebPlatform final : public Platform, private RefreshAndEventTarget, private ChangeListener {
@@ -68,6 +64,7 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
         },
         nullptr);
     theScreen().setChangeListener(this);
+    showCaptionOnPage(caption);
     turnStartedMs_ = nowMs();
     return Outcome::success();
   }
@@ -138,7 +135,19 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
     // asked: a press is queued before the game next reads a key, whatever its pace.
     queuedKeys_ = readPageGamepads();
     theScreen().refreshPass(*this);
+    offerEscapeButton();
     turnStartedMs_ = nowMs();
+  }
+
+  // A page has nothing to quit to: its Esc button is offered while a game runs or is paused, and
+  // withheld where the game waits for an answer to its words (the menu, "Game Over!"), where Esc
+  // ends the program. The keyboard's Esc is left as it is.
+  void offerEscapeButton() {
+    const bool offered = !theScreen().showsText();
+    if (offered != escapeOffered_) {
+      escapeOffered_ = offered;
+      offerEscapeOnPage(offered);
+    }
   }
 
   void screenChanged() override {
@@ -173,8 +182,10 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
   }
 
   // The page's title is the caption as it stands; the browser shows its run of spaces as one.
+  // The page's own line shows it too, spaces kept.
   void applyCaption(const std::string& caption) override {
     SDL_SetWindowTitle(window_, caption.c_str());
+    showCaptionOnPage(caption);
   }
 
   void handleEvents() override {
@@ -185,12 +196,9 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
       }
       // SDL gives a keypad key the same code whether NumLock made it an arrow or a digit, and
       // knows NumLock only from presses of it inside the page; the page itself knows.
-      auto mod = static_cast<Uint16>(event.key.keysym.mod & ~KMOD_NUM);
-      if (pageSawNumLock()) {
-        mod |= KMOD_NUM;
-      }
-      if (const std::optional<Key> key =
-              translateKey(event.key.keysym.sym, event.key.keysym.scancode, mod)) {
+      KeyPress press = sdlKeyPress(event.key.keysym);
+      press.numLock = pageSawNumLock();
+      if (const std::optional<Key> key = translateKey(press)) {
         queueKey(*key);
         queuedKeys_ = true;
       }
@@ -205,7 +213,8 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
   SDL_Window* window_ = nullptr;
   std::vector<RowBand> bandsToShow_;  // uploaded since the last present
   double turnStartedMs_ = 0;
-  bool queuedKeys_ = false;  // by the last pass
+  bool queuedKeys_ = false;     // by the last pass
+  bool escapeOffered_ = false;  // withheld as the page starts
 };
 
 }  // namespace

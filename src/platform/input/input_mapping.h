@@ -1,7 +1,7 @@
 #pragma once
-// Every input beyond the keyboard, and the one table of the game's keys they stand for: the touch
-// screen's gestures and buttons in the page, and gamepads on the desktop and in the page. The game
-// and its screens never learn which of them a key came from. Pure, so that tables can test it.
+// Every input beyond the keyboard, and the one table of the game's keys they stand for: a touch
+// screen's gestures, the page's buttons, and gamepads. The game and its screens never learn which
+// of them a key came from. Pure, so that tables can test it.
 
 #include <optional>
 
