@@ -1,7 +1,7 @@
 // The desktop platform as a home of the contract, on whichever video driver SDL_VIDEODRIVER
 // names: presses are SDL events pushed from a thread of their own, as the display's would come,
-// and what the window shows is read from every call that presents its surface. Those calls are
-// wrapped at link time (-Wl,--wrap), so the game's own code stays as it ships.
+// and what the window shows is read from every call that presents its surface or its renderer.
+// Those calls are wrapped at link time (-Wl,--wrap), so the game's own code stays as it ships.
 
 #include <SDL.h>
 
@@ -32,6 +32,14 @@ Presented& presented() {
   return instance;
 }
 
+void record(int width, std::vector<Uint32> pixels) {
+  Presented& p = presented();
+  const std::lock_guard lock(p.mutex);
+  ++p.count;
+  p.width = width;
+  p.pixels = std::move(pixels);
+}
+
 // On the window's thread, at the moment it presents.
 void recordPresent(SDL_Window* window) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -42,11 +50,21 @@ void recordPresent(SDL_Window* window) {
                              static_cast<std::size_t>(surface->h));
   SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
                     surface->pitch, SDL_PIXELFORMAT_RGB888, pixels.data(), surface->w * 4);
-  Presented& p = presented();
-  const std::lock_guard lock(p.mutex);
-  ++p.count;
-  p.width = surface->w;
-  p.pixels = std::move(pixels);
+  record(surface->w, std::move(pixels));
+}
+
+// Where the window draws through a renderer of its own (Wayland): what it is about to present.
+void recordRendererPresent(SDL_Renderer* renderer) {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0) {
+    return;
+  }
+  std::vector<Uint32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) ==
+      0) {
+    record(width, std::move(pixels));
+  }
 }
 
 }  // namespace
@@ -64,6 +82,13 @@ int __wrap_SDL_UpdateWindowSurface(SDL_Window* window) {
 int __wrap_SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
   recordPresent(window);
   return __real_SDL_UpdateWindowSurfaceRects(window, rects, count);
+}
+
+void __real_SDL_RenderPresent(SDL_Renderer* renderer);
+
+void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
+  recordRendererPresent(renderer);
+  __real_SDL_RenderPresent(renderer);
 }
 }
 // NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)

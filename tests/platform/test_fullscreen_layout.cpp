@@ -5,9 +5,19 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "fullscreen_layout.h"
+
+// Readable in a failure: the factor, then each line at its place.
+void PrintTo(const CaptionPlacement& placement, std::ostream* out) {
+  *out << "factor " << placement.factor;
+  for (const CaptionLine& line : placement.lines) {
+    *out << ", \"" << line.text << "\" at (" << line.x << ", " << line.y << ")";
+  }
+}
 
 namespace {
 
@@ -79,6 +89,73 @@ TEST(PictureLayout, ARoomOfOnePixelTakesTheFrame) {
 TEST(PictureLayout, AtLargeFactorsTheFrameGrowsButStaysThin) {
   const std::array<Rect, 4> frame = frameAround(pictureLayout(3840, 2160), 3840, 2160);
   EXPECT_EQ(frame[2], (Rect{918, 80, 2, 2000}));
+}
+
+TEST(PlaceCaption, TakesTheLargestFactorThatFitsAboveOrBesideThePicture) {
+  const std::string game = "0 Punkte    Laenge = 1";
+  struct Case {
+    int width, height;
+    std::string caption;
+    CaptionPlacement expected;
+  };
+  const Case cases[] = {
+      // 140 pixels above, less the frame's one: 22 glyphs of 16 pixels, centred each way.
+      {1920, 1080, game, {2, {{784, 61, game}}}},
+      // Nothing above: two lines beside, in the 239 pixels left of the frame, at most the
+      // picture's factor though 5 would fit a short name.
+      {1280, 800, game, {2, {{39, 384, "0 Punkte"}, {39, 400, "Laenge = 1"}}}},
+      {1280, 800, "snake", {2, {{79, 392, "snake"}}}},
+      // Factor 3 for the picture; 199 pixels beside hold ten glyphs of 16, not of 24.
+      {1600, 1200, game, {2, {{19, 584, "0 Punkte"}, {19, 600, "Laenge = 1"}}}},
+      // Odd sizes: 183 pixels above at factor 1; 14 above at 1 lose to 2 beside.
+      {1366, 768, game, {1, {{595, 87, game}}}},
+      {1600, 830, game, {2, {{119, 399, "0 Punkte"}, {119, 415, "Laenge = 1"}}}},
+      // A long score leaves one line of 16 glyphs beside, at factor 1.
+      {1280,
+       800,
+       "123456789 Punkte    Laenge = 1234",
+       {1, {{55, 392, "123456789 Punkte"}, {55, 400, "Laenge = 1234"}}}},
+      // A name beyond ASCII: a box for each character, of two bytes or of three, as the title
+      // bar shows one character; a stray byte is a box of its own.
+      {1920, 1080, "Schl\xc3\xa4nge \xe2\x82\xac\xa4", {2, {{872, 61, "Schl\x7fnge \x7f\x7f"}}}},
+      // Too small, even at factor 1, or no margin at all: left out whole.
+      {400, 400, game, {}},
+      {420, 408, game, {}},
+      {801, 801, game, {}},
+      {1920, 1080, "", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(placeCaption(pictureLayout(c.width, c.height), c.width, c.height, c.caption),
+              c.expected)
+        << c.width << " x " << c.height << " " << c.caption;
+  }
+}
+
+TEST(PlaceCaption, NeverCoversThePictureOrItsFrame) {
+  const std::string captions[] = {"0 Punkte    Laenge = 1", "snake", "1 2  3   4    5"};
+  for (int width = 400; width <= 2000; width += 37) {
+    for (int height = 400; height <= 1300; height += 29) {
+      const PictureLayout layout = pictureLayout(width, height);
+      const std::array<Rect, 4> frame = frameAround(layout, width, height);
+      // The picture and its frame as one box.
+      const int boxLeft = layout.left - frame[2].w;
+      const int boxTop = layout.top - frame[0].h;
+      const int boxRight = layout.left + layout.columns * layout.factor + frame[3].w;
+      const int boxBottom = layout.top + layout.rows * layout.factor + frame[1].h;
+      for (const std::string& caption : captions) {
+        const CaptionPlacement placement = placeCaption(layout, width, height, caption);
+        EXPECT_LE(placement.factor, layout.factor);
+        for (const CaptionLine& line : placement.lines) {
+          const int right = line.x + static_cast<int>(line.text.size()) * 8 * placement.factor;
+          const int bottom = line.y + 8 * placement.factor;
+          const bool onSurface = line.x >= 0 && line.y >= 0 && right <= width && bottom <= height;
+          const bool clear =
+              right <= boxLeft || line.x >= boxRight || bottom <= boxTop || line.y >= boxBottom;
+          EXPECT_TRUE(onSurface && clear) << width << " x " << height << " " << caption;
+        }
+      }
+    }
+  }
 }
 
 TEST(WidenRow, RepeatsEachPixelFactorTimesAtEveryDepth) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -23,7 +25,9 @@
 #include "environment.h"
 #endif
 
+#include "font.h"
 #include "key_queue.h"
+#include "margin_caption.h"
 #include "running_platform.h"
 #include "screen_model.h"
 #include "sdl_platform.h"
@@ -254,6 +258,65 @@ bool showsWithin(std::chrono::milliseconds deadline, int x, int y, Uint32 color)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// Whether the surface's pixel is white, and whether the placed caption's glyphs light it.
+bool isWhite(const SDL_Surface* surface, int x, int y) {
+  const auto* row =
+      static_cast<const Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+  return (reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFFu) == 0xFFFFFFu;
+}
+
+bool litByCaption(const CaptionPlacement& placement, int x, int y) {
+  const int glyph = spriteSize * placement.factor;
+  for (const CaptionLine& line : placement.lines) {
+    const int column = (x - line.x) / glyph;
+    if (y < line.y || y >= line.y + glyph || x < line.x ||
+        column >= static_cast<int>(line.text.size())) {
+      continue;
+    }
+    const Glyph& shape = glyphFor(line.text[static_cast<std::size_t>(column)]);
+    const int gx = (x - line.x) % glyph / placement.factor;
+    const int gy = (y - line.y) / placement.factor;
+    return (shape[static_cast<std::size_t>(gy)] & (0x80u >> gx)) != 0;
+  }
+  return false;
+}
+
+// The first x, y where the white pixels differ from the caption's glyphs as placed; empty if none.
+std::string captionDifference(const SDL_Surface* surface, const CaptionPlacement& placement) {
+  for (int y = 0; y < surface->h; ++y) {
+    for (int x = 0; x < surface->w; ++x) {
+      if (isWhite(surface, x, y) != litByCaption(placement, x, y)) {
+        return std::to_string(x) + ", " + std::to_string(y);
+      }
+    }
+  }
+  return "";
+}
+
+TEST(MarginCaption, DrawsTheGlyphsOnceAndErasesThemForANewCaption) {
+  constexpr int width = 1280;
+  constexpr int height = 800;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  ASSERT_NE(surface, nullptr);
+  const PictureLayout layout = pictureLayout(width, height);
+  const std::string game = "0 Punkte    Laenge = 1";
+  MarginCaption caption;
+  std::vector<SDL_Rect> changed;
+  caption.show(surface, layout, game, changed);
+  EXPECT_EQ(changed.size(), 2U);  // the two lines beside the picture
+  EXPECT_EQ(captionDifference(surface, placeCaption(layout, width, height, game)), "");
+  // The same caption again costs nothing: a pass sets it with every change of score.
+  changed.clear();
+  caption.show(surface, layout, game, changed);
+  EXPECT_TRUE(changed.empty());
+  // A new one takes the old one's place, and only its own glyphs are left.
+  caption.show(surface, layout, "snake", changed);
+  EXPECT_EQ(changed.size(), 3U);
+  EXPECT_EQ(captionDifference(surface, placeCaption(layout, width, height, "snake")), "");
+  SDL_FreeSurface(surface);
 }
 
 // The whole platform, with its window thread: keys pushed from another thread wake the game,

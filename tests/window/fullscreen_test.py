@@ -7,9 +7,10 @@ Usage: fullscreen_test.py --exe PATH/TO/snake [--launcher CMD] [--assets DIR] [u
 On X, full screen is the window manager's job, so these run with one, as desktops do.
 """
 
-import array
+import os
 
-from common.screen import (CELL, FRAME, GAME_CAPTION, HEAD_START, SIZE, cell_at, grid_of_lit_cells,
+from common.screen import (CELL, FRAME, GAME_CAPTION, HEAD_START, SIZE, WHITE, cell_at,
+                           first_difference, full_screen, full_screen_layout, grid_of_lit_cells,
                            menu_problems)
 from common.waiting import wait_until
 from harness import case
@@ -25,41 +26,6 @@ ALT_ENTER_FLOOD = 200
 ALT_ENTER_PACE_S = 0.005
 WM_STATE_REMOVE = 0
 WM_STATE_ADD = 1
-
-
-def layout(screen_w, screen_h):
-    """The factor and the top-left corner of the scaled picture on a full screen."""
-    factor = min(screen_w // SIZE, screen_h // SIZE)
-    return factor, (screen_w - SIZE * factor) // 2, (screen_h - SIZE * factor) // 2
-
-
-def scaled_screen(picture, screen_w, screen_h, frame=FRAME):
-    """The whole screen the 400 x 400 picture should make: scaled, centred on black, in a thin
-    dim frame (half a scaled pixel, at least one) where the screen leaves room for it."""
-    factor, left, top = layout(screen_w, screen_h)
-    side = SIZE * factor
-    screen = array.array("I", bytes(4 * screen_w * screen_h))
-    thickness = max(1, factor // 2)
-    frame_left, frame_top = max(0, left - thickness), max(0, top - thickness)
-    frame_right = min(screen_w, left + side + thickness)
-    frame_bottom = min(screen_h, top + side + thickness)
-    for y in range(frame_top, frame_bottom):
-        screen[y * screen_w + frame_left:y * screen_w + frame_right] = array.array(
-            "I", [frame] * (frame_right - frame_left))
-    for y in range(SIZE):
-        line = array.array("I")
-        for pixel in picture[y * SIZE:(y + 1) * SIZE]:
-            line.extend([pixel] * factor)
-        for row in range(top + y * factor, top + (y + 1) * factor):
-            screen[row * screen_w + left:row * screen_w + left + side] = line
-    return screen
-
-
-def first_difference(seen, wanted, width):
-    for i, (a, b) in enumerate(zip(seen, wanted)):
-        if a != b:
-            return f"first difference at ({i % width}, {i // width}): {a:#08x}, not {b:#08x}"
-    return None
 
 
 class FullScreenCase(case.XProgramCase):
@@ -92,41 +58,48 @@ class FullScreenCase(case.XProgramCase):
             return sizes == (SIZE, SIZE, SIZE, SIZE), f"least and largest sizes {sizes}"
         wait_until(fixed_in_size, what="the window to be fixed in size again")
 
-    def wait_for_scaled(self, snake, picture):
-        """Waits until the full screen shows the picture, scaled and centred on black."""
-        wanted = scaled_screen(picture, *self.SCREEN, self.shown(FRAME))
+    def program_caption(self):
+        """The caption before the first game: the program's file name without its extension."""
+        return os.path.splitext(os.path.basename(self.target.exe))[0]
+
+    def wait_for_scaled(self, snake, picture, caption=None):
+        """Waits until the full screen shows the picture, scaled and centred on black, with the
+        caption (the program's name unless given) in the margin."""
+        caption = self.program_caption() if caption is None else caption
+        wanted = full_screen(picture, *self.SCREEN, self.shown(FRAME), caption, self.shown(WHITE))
 
         def check():
             seen = snake.image_words(0, 0, *self.SCREEN)
             return seen == wanted, first_difference(seen, wanted, self.SCREEN[0])
-        factor, left, top = layout(*self.SCREEN)
-        wait_until(check, what=f"the picture scaled by {factor} at ({left}, {top}) on black")
+        factor, left, top = full_screen_layout(*self.SCREEN)
+        wait_until(check, what=f"the picture scaled by {factor} at ({left}, {top}) on black, "
+                               f"{caption!r} in the margin")
 
     def wait_for_same_picture(self, snake, picture):
         snake.wait_for_picture(lambda pixels: [] if pixels == picture else
                                [first_difference(pixels, picture, SIZE)],
                                "the picture from before full screen")
 
-    def wait_for_scaled_full_screen(self, snake, picture):
+    def wait_for_scaled_full_screen(self, snake, picture, caption=None):
         self.wait_for_full_screen(snake)
         # Nothing on the screen changes meanwhile: only showing the whole picture anew on the new
         # surface can put it there.
-        self.wait_for_scaled(snake, picture)
+        self.wait_for_scaled(snake, picture, caption)
 
     def wait_for_window_showing(self, snake, picture):
         self.wait_for_window(snake)
         self.wait_for_same_picture(snake, picture)
 
-    def to_full_screen_and_back(self, snake, picture, there, back):
+    def to_full_screen_and_back(self, snake, picture, there, back, caption=None):
         """Alt+Enter typed as there, the picture scaled; typed as back, the picture as before."""
         snake.type(there)
-        self.wait_for_scaled_full_screen(snake, picture)
+        self.wait_for_scaled_full_screen(snake, picture, caption)
         snake.type(back)
         self.wait_for_window_showing(snake, picture)
 
     def full_screen_picture(self, snake):
         """The 400 x 400 picture behind the full screen: one pixel of each block."""
-        factor, left, top = layout(*self.SCREEN)
+        factor, left, top = full_screen_layout(*self.SCREEN)
         words = snake.image_words(left, top, SIZE * factor, SIZE * factor)
         picture = []
         for y in range(SIZE):
@@ -148,11 +121,37 @@ class MenuInFullScreen:
         self.assert_exits(snake, 0)
 
 
+class CaptionInTheMargin:
+    """Where no title bar shows the caption, the margin does: the program's name in the menu,
+    the score and the length once a game has set them, and nothing of it back in the window."""
+
+    def test_the_margin_shows_the_caption_as_it_changes(self):
+        snake = self.start()
+        menu = self.wait_for_menu_on_black(snake)
+        snake.type(("Alt_L", "Return"))
+        self.wait_for_scaled_full_screen(snake, menu)
+        snake.press("F1")
+        snake.wait_for_caption(GAME_CAPTION)
+
+        def game_start():
+            pixels = self.full_screen_picture(snake)
+            problems = self.game_start_problems(pixels)
+            return (None if problems else pixels), "; ".join(problems)
+        # The snake stands still until an arrow: the whole screen can be compared.
+        picture = wait_until(game_start, what="the first picture of a game in full screen")
+        self.wait_for_scaled(snake, picture, GAME_CAPTION)
+        snake.type(("Alt_L", "Return"))
+        self.wait_for_window_showing(snake, picture)
+        snake.close_button()
+        self.assert_exits(snake, 0)
+
+
 class FactorOneTest(MenuInFullScreen, FullScreenCase):
     SCREEN = (1024, 768)
 
 
-class FactorTwoTest(MenuInFullScreen, FullScreenCase):
+class FactorTwoTest(MenuInFullScreen, CaptionInTheMargin, FullScreenCase):
+    # The caption goes above the picture, on one line.
     SCREEN = (1920, 1080)
 
 
@@ -252,6 +251,11 @@ class FactorTwoTest(MenuInFullScreen, FullScreenCase):
         self.assert_exits(snake, 0)
 
 
+class HandheldTest(CaptionInTheMargin, FullScreenCase):
+    # A handheld's screen, two pictures high: the caption goes beside the picture, on two lines.
+    SCREEN = (1280, 800)
+
+
 class FactorThreeTest(MenuInFullScreen, FullScreenCase):
     # Black only left and right: the picture meets the top and the bottom.
     SCREEN = (1600, 1200)
@@ -309,7 +313,8 @@ class SixteenBitDisplayTest(FullScreenCase):
         snake = self.start()
         # The head and the food in the display's own colours, at their cells.
         picture = self.start_game(snake)
-        self.to_full_screen_and_back(snake, picture, ("Alt_L", "Return"), ("Alt_L", "Return"))
+        self.to_full_screen_and_back(snake, picture, ("Alt_L", "Return"), ("Alt_L", "Return"),
+                                     GAME_CAPTION)
         snake.close_button()
         self.assert_exits(snake, 0)
 

@@ -13,7 +13,8 @@ import tempfile
 import time
 import unittest
 
-from common.screen import FRAME, SIZE, menu_problems
+from common.screen import (FRAME, GAME_CAPTION, SIZE, first_difference, full_screen,
+                           menu_problems, picture_in_full_screen, stretched, unstretched)
 from common.waiting import TIMEOUT, wait_until
 from harness import case
 from harness.wayland import Compositor, read_ppm
@@ -97,6 +98,102 @@ class FullScreenTest(case.XProgramCase):
         self.wait_for_menu_on_black(snake)
         snake.press("Escape")
         self.assert_exits(snake, 0)
+
+
+class CaptionInTheMargin:
+    """Full screen on an output of SCREEN's size: the caption in the margin, the program's name
+    in the menu and then a game's score and length, on the output as the compositor shows it."""
+
+    def output(self):
+        return read_ppm(self.server.run("grim", "-t", "ppm", "-").stdout)[2]
+
+    def wait_for_output(self, picture_of, caption):
+        """Waits until the output is the picture (picture_of the output) in full screen with the
+        caption in its margin; returns that picture."""
+        def check():
+            seen = self.output()
+            picture = picture_of(seen)
+            wanted = full_screen(picture, *self.SCREEN, caption=caption).tolist()
+            return (picture if seen == wanted else None), first_difference(seen, wanted,
+                                                                           self.SCREEN[0])
+        return wait_until(check, what=f"the full screen with {caption!r} in the margin")
+
+    def test_the_margin_shows_the_caption_as_it_changes(self):
+        snake = self.start()
+        menu = self.wait_for_menu_on_black(snake)
+        snake.type(("Alt_L", "Return"))
+        self.wait_for_output(lambda _: menu, "snake")
+        snake.press("F1")
+        snake.wait_for_caption(GAME_CAPTION)
+
+        # The snake stands still until an arrow, so its first picture is the one behind it.
+        def game_start(output):
+            picture = picture_in_full_screen(output, *self.SCREEN)
+            return picture if not self.game_start_problems(picture) else menu
+        self.wait_for_output(game_start, GAME_CAPTION)
+        snake.close_button()
+        self.assert_exits(snake, 0)
+
+
+class CaptionAboveTest(CaptionInTheMargin, case.XProgramCase):
+    SCREEN = (1920, 1080)
+
+
+class CaptionBesideTest(CaptionInTheMargin, case.XProgramCase):
+    SCREEN = (1280, 800)
+
+
+class ScaledOutput:
+    """An output of SCREEN's device pixels at SCALE: the window is 400 x 400 of the desktop's
+    units, its picture stretched to whole device pixels, never smoothed; full screen scales it
+    by the largest whole factor in device pixels, its caption in the margin."""
+
+    def window_shot(self, snake):
+        """The window's device pixels: (width, height, pixels)."""
+        x, y, width, height = snake.geometry()
+        done = self.server.run("grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-")
+        return read_ppm(done.stdout)
+
+    def test_the_window_is_sharp_and_full_screen_counts_device_pixels(self):
+        snake = self.start()
+        side = round(SIZE * self.SCALE)
+
+        def sharp_menu():
+            width, height, pixels = self.window_shot(snake)
+            if (width, height) != (side, side):
+                return None, f"{width} x {height} device pixels"
+            picture = unstretched(pixels, side)
+            problems = menu_problems(picture)
+            if problems:
+                return None, "; ".join(problems[:4])
+            return ((picture if pixels == stretched(picture, side) else None),
+                    first_difference(pixels, stretched(picture, side), side))
+        menu = wait_until(sharp_menu, what=f"the menu on {side} x {side} device pixels, sharp")
+        snake.type(("Alt_L", "Return"))
+
+        def scaled_menu():
+            seen = read_ppm(self.server.run("grim", "-t", "ppm", "-").stdout)[2]
+            wanted = full_screen(menu, *self.SCREEN, caption="snake").tolist()
+            return seen == wanted, first_difference(seen, wanted, self.SCREEN[0])
+        factor = min(self.SCREEN) // SIZE
+        wait_until(scaled_menu, what=f"the menu scaled by {factor} in device pixels")
+        snake.close_button()
+        self.assert_exits(snake, 0)
+
+
+class DoubleScaleTest(ScaledOutput, case.XProgramCase):
+    # 800 x 600 of the desktop's units: the picture 1200 device pixels high, not 800.
+    SCREEN, SCALE = (1600, 1200), 2
+
+
+class LargeDoubleScaleTest(ScaledOutput, case.XProgramCase):
+    # 2000 device pixels, not 1600.
+    SCREEN, SCALE = (2560, 2048), 2
+
+
+class ScaleAndAHalfTest(ScaledOutput, case.XProgramCase):
+    # The window 600 device pixels wide, its pixels one or two wide; full screen by 2.
+    SCREEN, SCALE = (1920, 1080), 1.5
 
 
 class LostCompositorTest(case.XProgramCase):

@@ -2,6 +2,62 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+namespace {
+
+// The largest whole factor up to most at which a block of text fits the room; 0 where none does.
+int largestFitting(int roomWidth, int roomHeight, std::size_t columns, std::size_t rows, int most) {
+  const auto width = static_cast<int>(columns) * spriteSize;
+  const auto height = static_cast<int>(rows) * spriteSize;
+  if (width == 0 || roomWidth <= 0 || roomHeight <= 0) {
+    return 0;
+  }
+  return std::min({roomWidth / width, roomHeight / height, most});
+}
+
+// One character for each glyph the caption shows: a character beyond ASCII, which the title bar
+// shows as one, is one of the font's boxes here, whatever the number of its bytes in UTF-8.
+std::string oneCharacterPerGlyph(std::string_view caption) {
+  constexpr char box = '\x7f';
+  std::string glyphs;
+  int bytesToCome = 0;  // of the character begun
+  for (const char c : caption) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0u) == 0x80u && bytesToCome > 0) {
+      --bytesToCome;
+      continue;
+    }
+    glyphs += byte < 0x80u ? c : box;
+    bytesToCome = (byte & 0xE0u) == 0xC0u   ? 1
+                  : (byte & 0xF0u) == 0xE0u ? 2
+                  : (byte & 0xF8u) == 0xF0u ? 3
+                                            : 0;
+  }
+  return glyphs;
+}
+
+// The caption as two lines, before and after its first run of two spaces or more; as one line
+// where it has none.
+std::vector<std::string> splitAtRunOfSpaces(std::string_view caption) {
+  const std::size_t run = caption.find("  ");
+  if (run == std::string_view::npos) {
+    return {std::string(caption)};
+  }
+  const std::size_t after = caption.find_first_not_of(' ', run);
+  return {std::string(caption.substr(0, run)),
+          std::string(after == std::string_view::npos ? "" : caption.substr(after))};
+}
+
+std::size_t longest(const std::vector<std::string>& lines) {
+  std::size_t most = 0;
+  for (const std::string& line : lines) {
+    most = std::max(most, line.size());
+  }
+  return most;
+}
+
+}  // namespace
 
 PictureLayout pictureLayout(int surfaceWidth, int surfaceHeight) {
   PictureLayout layout;
@@ -29,6 +85,40 @@ std::array<Rect, 4> frameAround(const PictureLayout& layout, int surfaceWidth, i
           Rect{outerLeft, layout.top + height, outerWidth, below},
           Rect{outerLeft, layout.top, before, height},
           Rect{layout.left + width, layout.top, after, height}};
+}
+
+CaptionPlacement placeCaption(const PictureLayout& layout, int surfaceWidth, int surfaceHeight,
+                              std::string_view caption) {
+  const std::string text = oneCharacterPerGlyph(caption);
+  caption = text;
+  const std::array<Rect, 4> frame = frameAround(layout, surfaceWidth, surfaceHeight);
+  const int roomAbove = layout.top - frame[0].h;
+  const int roomBeside = layout.left - frame[2].w;
+  const int aboveFactor = largestFitting(surfaceWidth, roomAbove, caption.size(), 1, layout.factor);
+  std::vector<std::string> lines = splitAtRunOfSpaces(caption);
+  const std::size_t columns = longest(lines);
+  const int besideFactor =
+      largestFitting(roomBeside, surfaceHeight, columns, lines.size(), layout.factor);
+  if (aboveFactor == 0 && besideFactor == 0) {
+    return {};
+  }
+  CaptionPlacement placement;
+  if (aboveFactor >= besideFactor) {
+    const int glyph = spriteSize * aboveFactor;
+    placement.factor = aboveFactor;
+    placement.lines.push_back({(surfaceWidth - static_cast<int>(caption.size()) * glyph) / 2,
+                               (roomAbove - glyph) / 2, std::string(caption)});
+    return placement;
+  }
+  const int glyph = spriteSize * besideFactor;
+  const int left = (roomBeside - static_cast<int>(columns) * glyph) / 2;
+  int top = (surfaceHeight - static_cast<int>(lines.size()) * glyph) / 2;
+  placement.factor = besideFactor;
+  for (std::string& line : lines) {
+    placement.lines.push_back({left, top, std::move(line)});
+    top += glyph;
+  }
+  return placement;
 }
 
 void widenRow(const std::uint8_t* source, int count, int bytesPerPixel, int factor,

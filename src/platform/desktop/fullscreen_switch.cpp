@@ -18,6 +18,11 @@ SDL_Rect displayBounds(SDL_Window* window) {
 
 }  // namespace
 
+void FullScreenSwitch::attach(SDL_Window* window) {
+  window_ = window;
+  SDL_GetWindowSize(window, &windowedWidth_, &windowedHeight_);
+}
+
 bool FullScreenSwitch::takeSwitch() {
   const bool switched = switched_;
   switched_ = false;
@@ -53,7 +58,7 @@ void FullScreenSwitch::set(bool on) {
     // No window manager answered: the window has stayed where it was, at its own size, while SDL
     // counts it as display-sized. The picture is only right in a window, so it stays one.
     SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowSize(window_, screenWidth, screenHeight);
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
     fullScreen_ = false;
   }
 }
@@ -71,8 +76,8 @@ void FullScreenSwitch::returnToWindowSize() {
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window_, &width, &height);
-  if (width != screenWidth || height != screenHeight) {
-    SDL_SetWindowSize(window_, screenWidth, screenHeight);
+  if (width != windowedWidth_ || height != windowedHeight_) {
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 }

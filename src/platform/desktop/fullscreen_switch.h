@@ -7,7 +7,8 @@ struct SDL_Window;
 
 class FullScreenSwitch {
  public:
-  void attach(SDL_Window* window) { window_ = window; }
+  // The window at the size it is to have out of full screen.
+  void attach(SDL_Window* window);
   bool isOn() const { return fullScreen_; }
   // Whether the window switched since the last call: its surface then wants laying out anew.
   bool takeSwitch();
@@ -38,6 +39,8 @@ class FullScreenSwitch {
   static bool windowMovedMeanwhile();
 
   SDL_Window* window_ = nullptr;
+  int windowedWidth_ = 0;
+  int windowedHeight_ = 0;
   bool fullScreen_ = false;
   bool switched_ = false;
   int toggleRequests_ = 0;  // Alt+Enter presses of this pass

@@ -8,6 +8,8 @@
 #include "quoted.h"
 #include "sdl_key_press.h"
 #include "video_start.h"
+#include "window_canvas.h"
+#include "window_scale.h"
 #include "window_system.h"
 
 namespace {
@@ -24,10 +26,14 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   if (Outcome started = startVideo(programName); !started) {
     return started;
   }
+  const bool canvasOfOurs = WindowCanvas::isOursFor(SDL_GetCurrentVideoDriver());
   // Before the window shows: from then on it is the game's, with nothing of the start left to do.
   gamepads_.start();
+  // Centred windows open on the first display.
+  const int scale = windowScaleFactor(0);
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             screenWidth, screenHeight, SDL_WINDOW_HIDDEN);
+                             screenWidth * scale, screenHeight * scale,
+                             SDL_WINDOW_HIDDEN | (canvasOfOurs ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
   if (window_ == nullptr) {
     return failure("SDL could not create the window");
   }
@@ -39,9 +45,12 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   // Before the first picture, with which a compositor decides where the window goes.
   systems.holdWindowSize(window_);
   fullScreen_.attach(window_);
-  surface_.attach(window_);
+  if (!surface_.attach(window_, canvasOfOurs)) {
+    return failure("SDL could not draw in the window");
+  }
+  surface_.showCaption(caption);
   // Every row of the fresh screen is marked already.
-  if (!surface_.layOutIfNeeded(true)) {
+  if (!surface_.layOutIfNeeded(true, fullScreen_.isOn())) {
     return failure("SDL gave the window no surface");
   }
   return Outcome::success();
@@ -57,6 +66,7 @@ Outcome SdlWindow::failure(const std::string& step) {
 
 void SdlWindow::destroy() {
   windowSystems().unwatchWindow();
+  surface_.detach();
   if (window_ != nullptr) {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -77,6 +87,7 @@ void SdlWindow::uploadRows(int firstRow, int rowCount, const Color* pixels) {
 
 void SdlWindow::applyCaption(const std::string& caption) {
   SDL_SetWindowTitle(window_, caption.c_str());
+  surface_.showCaption(caption);
 }
 
 void SdlWindow::handleEvents() {
@@ -185,7 +196,7 @@ void SdlWindow::handleFinger(const SDL_TouchFingerEvent& event) {
 // pass after this one.
 void SdlWindow::relayoutIfNeeded() {
   relayoutPending_ = fullScreen_.takeSwitch() || relayoutPending_;
-  relaidOut_ = surface_.layOutIfNeeded(relayoutPending_);
+  relaidOut_ = surface_.layOutIfNeeded(relayoutPending_, fullScreen_.isOn());
   if (relaidOut_) {
     relayoutPending_ = false;
     theScreen().markAllChanged();

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "no_display.h"
+#include "window_canvas.h"
 #include "window_system.h"
 
 namespace {
@@ -14,13 +15,6 @@ namespace {
 // counts when the user asked for that driver by name.
 bool isInvisibleDriver(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy" || driver == "evdev";
-}
-
-// Only these drivers give a window a surface of its own. SDL's others (Wayland, KMS/DRM) make it
-// a texture that a renderer draws, which SDL_HINT_FRAMEBUFFER_ACCELERATION "0" rules out: the
-// window would have no surface at all.
-bool hasSurfaceOfItsOwn(std::string_view driver) {
-  return driver == "x11" || driver == "windows" || isInvisibleDriver(driver);
 }
 
 bool userAskedForDriver(std::string_view driver) {
@@ -48,9 +42,9 @@ Outcome startVideo(const std::string& programName) {
         whyNoDisplay(std::string("it fell back to the invisible video driver ") +
                      (driver != nullptr ? driver : "?")));
   }
-  if (hasSurfaceOfItsOwn(driver)) {
-    // That surface without a renderer: SDL's default renderer would load a software OpenGL
-    // here, with tens of megabytes and threads for a 400 x 400 picture.
+  if (!WindowCanvas::isOursFor(driver)) {
+    // The window's own surface without a renderer: SDL's default renderer would load a software
+    // OpenGL here, with tens of megabytes and threads for a 400 x 400 picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   return Outcome::success();

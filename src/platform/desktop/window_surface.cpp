@@ -5,17 +5,18 @@
 
 #include "pixel_upload.h"
 
-void WindowSurface::attach(SDL_Window* window) {
-  window_ = window;
+bool WindowSurface::attach(SDL_Window* window, bool canvasOfOurs) {
   pendingRects_.reserve(screenHeight);
+  return canvas_.attach(window, canvasOfOurs);
 }
 
 bool WindowSurface::isLaidOut(const SDL_Surface* surface) const {
-  return surface == laidOut_ && surface->w == width_ && surface->h == height_;
+  return surface != nullptr && surface == laidOut_ && surface->w == width_ && surface->h == height_;
 }
 
-bool WindowSurface::layOutIfNeeded(bool anew) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+bool WindowSurface::layOutIfNeeded(bool anew, bool fullScreen) {
+  fullScreen_ = fullScreen;
+  SDL_Surface* surface = currentSurface();
   if (surface == nullptr || (!anew && isLaidOut(surface))) {
     return false;
   }
@@ -23,8 +24,8 @@ bool WindowSurface::layOutIfNeeded(bool anew) {
   return true;
 }
 
-// A new surface starts black, with the frame around where the picture goes, and the whole picture
-// yet to be put on it and shown.
+// A new surface starts black, with the frame around where the picture goes and the caption in the
+// margin, and the whole picture yet to be put on it and shown.
 void WindowSurface::layOut(SDL_Surface* surface) {
   laidOut_ = surface;
   width_ = surface->w;
@@ -40,13 +41,16 @@ void WindowSurface::layOut(SDL_Surface* surface) {
       SDL_FillRect(surface, &rect, frame);
     }
   }
+  marginCaption_.forget();
+  std::vector<SDL_Rect> shownWithTheWhole;
+  marginCaption_.show(surface, layout_, caption_, shownWithTheWhole);
   pendingRects_.clear();
   presentWhole_ = true;
 }
 
 void WindowSurface::uploadRows(int firstRow, int rowCount, const Color* pixels) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr || !isLaidOut(surface)) {
+  SDL_Surface* surface = currentSurface();
+  if (!isLaidOut(surface)) {
     return;
   }
   rowCount = std::min(rowCount, layout_.rows - firstRow);
@@ -100,14 +104,27 @@ void WindowSurface::present() {
   if (presentWhole_) {
     // A new surface is black around the picture, and all of it is yet to be shown.
     presentWhole_ = false;
-    SDL_UpdateWindowSurface(window_);
+    canvas_.showWhole();
   } else if (!pendingRects_.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, pendingRects_.data(),
-                                 static_cast<int>(pendingRects_.size()));
+    canvas_.show(pendingRects_.data(), static_cast<int>(pendingRects_.size()));
   }
   pendingRects_.clear();
 }
 
 void WindowSurface::showAgain() {
-  SDL_UpdateWindowSurface(window_);
+  canvas_.showWhole();
+}
+
+void WindowSurface::showCaption(const std::string& caption) {
+  caption_ = caption;
+  // Shown at once: the pass has presented its rows already.
+  SDL_Surface* surface = currentSurface();
+  if (!isLaidOut(surface)) {
+    return;
+  }
+  std::vector<SDL_Rect> changed;
+  marginCaption_.show(surface, layout_, caption_, changed);
+  if (!changed.empty()) {
+    canvas_.show(changed.data(), static_cast<int>(changed.size()));
+  }
 }

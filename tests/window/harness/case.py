@@ -41,12 +41,14 @@ class Target:
         kind = WaylandSnake if self.wayland else Snake
         return kind(server, exe or self.exe, **options)
 
-    def display_server(self, size=SCREEN, window_manager=False, depth=24):
-        """An X server as asked, or under --wayland a compositor of that size, which is also
-        the window manager."""
+    def display_server(self, size=SCREEN, window_manager=False, depth=24, scale=1):
+        """An X server as asked, or under --wayland a compositor of that size and scale, which
+        is also the window manager."""
         if self.wayland:
             require_wayland_tools()
-            return Compositor(size)
+            return Compositor(size, scale)
+        if scale != 1:
+            raise AssertionError("the X servers here have no scale")
         require_x_tools(window_manager)
         return XServer(size, window_manager, depth=depth)
 
@@ -72,9 +74,11 @@ TARGET = Target()
 
 class XProgramCase(unittest.TestCase):
     """Tests of the program on one X server for the class: SCREEN sized, DEPTH bits a pixel, with
-    a window manager when WINDOW_MANAGER says so; or on one Wayland compositor under --wayland."""
+    a window manager when WINDOW_MANAGER says so; or on one Wayland compositor under --wayland,
+    its output at SCALE."""
 
     SCREEN = SCREEN
+    SCALE = 1
     DEPTH = 24
     WINDOW_MANAGER = False
 
@@ -86,7 +90,8 @@ class XProgramCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.target = TARGET
-        cls.server = cls.target.display_server(cls.SCREEN, cls.WINDOW_MANAGER, cls.DEPTH)
+        cls.server = cls.target.display_server(cls.SCREEN, cls.WINDOW_MANAGER, cls.DEPTH,
+                                               cls.SCALE)
         # Runs even when the rest of the set-up fails, unlike tearDownClass.
         cls.addClassCleanup(cls.server.close)
         # Cleanups run last first: the session ends while its server is still there.

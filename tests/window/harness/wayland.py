@@ -68,12 +68,14 @@ def read_ppm(data):
 
 
 class Compositor:
-    """sway on the headless backend with one output of size (width, height), in a runtime
-    directory of its own; the attributes that XServer's users look at, name and display among
-    them, say so (display is None: nobody here talks X)."""
+    """sway on the headless backend with one output of size (width, height) in device pixels, at
+    the scale given (a scaled display's: 2 makes it half as many of the desktop's units each way),
+    in a runtime directory of its own; the attributes that XServer's users look at, name and
+    display among them, say so (display is None: nobody here talks X)."""
 
-    def __init__(self, size=SCREEN):
+    def __init__(self, size=SCREEN, scale=1):
         self.size = size
+        self.scale = scale
         self.display = None
         self.manager = "sway"  # it decorates, places and focuses windows as a manager does
         self.prefix = as_user_prefix()
@@ -90,7 +92,8 @@ class Compositor:
             with open(config, "w", encoding="utf-8") as out:
                 # No X server of its own; nothing but the one output at the layout's corner.
                 out.write(f"xwayland disable\n"
-                          f"output HEADLESS-1 resolution {width}x{height} position 0 0\n")
+                          f"output HEADLESS-1 resolution {width}x{height} position 0 0 "
+                          f"scale {scale}\n")
             os.chmod(config, 0o644)
             self.proc = subprocess.Popen(
                 [*self.prefix, "sway", "--config", config], env=self._env(compositor=True),
