@@ -19,7 +19,7 @@ from xharness.pictures import read_bmp, read_png
 from xharness.program import program_env
 from xharness.screen import CELL, HEAD_START, SIZE, cell_at, grid_of_lit_cells, menu_cells
 from xharness.steering import HeadTracker
-from xharness.xserver import (SCREEN, TIMEOUT, DisplayRelay, XServer, free_display_numbers,
+from xharness.xserver import (SCREEN, TIMEOUT, DisplayRelay, free_display_numbers,
                               require_x_tools, wait_until)
 
 try:
@@ -76,7 +76,7 @@ class GoneFromUnderItTest(case.XProgramCase):
     by a signal; a lost display is said in one line."""
 
     def fresh_server(self, window_manager=False):
-        server = XServer(SCREEN, window_manager)
+        server = self.target.display_server(SCREEN, window_manager)
         self.addCleanup(server.close)
         return server
 
@@ -177,9 +177,8 @@ class GoneFromUnderItTest(case.XProgramCase):
 class MenuWindowTest(case.XProgramCase):
     def test_window_is_centred_fixed_in_size_and_shows_the_menu_under_its_name(self):
         snake = self.start()
-        screen_w, screen_h = self.SCREEN
-        self.assertEqual(snake.geometry(),
-                         ((screen_w - SIZE) // 2, (screen_h - SIZE) // 2, SIZE, SIZE))
+        self.wait_for_centred(snake)
+        self.assertEqual(snake.geometry()[2:], (SIZE, SIZE))
         hints = snake.window.get_wm_normal_hints()
         # Equal least and largest sizes are how X tells a window manager "no resizing".
         self.assertEqual((hints.min_width, hints.min_height, hints.max_width, hints.max_height),
