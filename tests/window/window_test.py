@@ -259,11 +259,7 @@ class ManagedWindowTest(case.XProgramCase):
     def test_the_manager_gives_the_new_window_the_keyboard(self):
         # Nothing here hands out the focus: F1 reaches the game only if the manager did.
         snake = self.start()
-
-        def focused():
-            focus = snake.d.get_input_focus().focus
-            return getattr(focus, "id", None) == snake.window.id, f"focus on {focus}"
-        wait_until(focused, what="the keyboard focus on the game's window")
+        wait_until(snake.has_keyboard, what="the keyboard focus on the game's window")
         self.start_game(snake)
 
 

@@ -15,7 +15,7 @@ import sys
 import unittest
 from dataclasses import dataclass
 
-from .desktops import DESKTOPS, XwaylandServer, require_desktop
+from .desktops import DESKTOP_WAYLAND_PROGRAMS, DESKTOPS, XwaylandServer, require_desktop
 from .pictures import as_on_16_bits, read_sprite
 from .program import auto_repeat_on
 from .screen import GAME_CAPTION, SIZE, Snake, game_start_problems, menu_cells, menu_problems
@@ -38,6 +38,8 @@ class Target:
         launcher of the test's own)."""
         options.setdefault("launcher", self.launcher)
         kind = WaylandSnake if self.wayland else Snake
+        if self.home and self.wayland:
+            kind = DESKTOP_WAYLAND_PROGRAMS[self.home]
         return kind(server, exe or self.exe, **options)
 
     def display_server(self, size=SCREEN, window_manager=False, depth=24):
@@ -47,6 +49,8 @@ class Target:
         if self.home:
             require_x_tools()
             require_desktop(self.home)
+            if self.wayland:
+                return DESKTOPS[self.home](size)
             return XwaylandServer(self.home, size)
         if self.wayland:
             require_wayland_tools()

@@ -111,7 +111,14 @@ class Program(Process):
         if self.server.manager is None:
             self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
             self.d.sync()
+        elif self.server.focuses_late:
+            wait_until(self.has_keyboard, what="the manager to give the window the keyboard")
         return self.window
+
+    def has_keyboard(self):
+        """Whether the window has the keyboard focus, and what has it, for wait_until."""
+        focus = self.d.get_input_focus().focus
+        return getattr(focus, "id", None) == self.window.id, f"focus on {focus}"
 
     def _find_window(self):
         if self.proc.poll() is not None:

@@ -76,9 +76,14 @@ class HeadlessSession:
         self.log = tempfile.TemporaryFile()
         self.proc = None
         self.runtime_dir = tempfile.mkdtemp(prefix=runtime_prefix)
+        self.give_to_user(self.runtime_dir)
+
+    def give_to_user(self, *paths):
+        """Makes the files the compositor's user's, when that is another user."""
         if self.prefix:
             user = pwd.getpwnam(UNPRIVILEGED_USER)
-            os.chown(self.runtime_dir, user.pw_uid, user.pw_gid)
+            for path in paths:
+                os.chown(path, user.pw_uid, user.pw_gid)
 
     def _env(self, compositor=False, changes=None):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime_dir,
@@ -202,6 +207,14 @@ class Compositor(HeadlessSession):
     def command(self, text):
         self.run("swaymsg", text)
 
+    def picture(self, x, y, width, height):
+        """The output's pixels in the rectangle as a list of 0xRRGGBB words, row by row."""
+        done = self.run("grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-")
+        shot_width, shot_height, pixels = read_ppm(done.stdout)
+        if (shot_width, shot_height) != (width, height):
+            raise AssertionError(f"grim gave {shot_width} x {shot_height} pixels")
+        return pixels
+
     def views(self):
         """Every window sway manages, tiled or floating."""
         found = []
@@ -291,6 +304,16 @@ class WaylandProgram(Process):
         return (outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"],
                 inner["height"])
 
+    def app_id(self):
+        return self.view()["app_id"]
+
+    def full_screen(self):
+        return self.view()["fullscreen_mode"] == 1
+
+    def floats(self):
+        """Whether the window lies over the tiles at its own size instead of filling one."""
+        return self.view()["type"] == "floating_con"
+
     def captions(self):
         """The title, the one name a Wayland window has for its caption."""
         view = self.view()
@@ -308,12 +331,7 @@ class WaylandProgram(Process):
         left, top, inner_width, inner_height = self.geometry()
         if x + width > inner_width or y + height > inner_height:
             raise NotShown(f"the window is {inner_width} x {inner_height}")
-        done = self.server.run("grim", "-t", "ppm", "-g",
-                               f"{left + x},{top + y} {width}x{height}", "-")
-        shot_width, shot_height, pixels = read_ppm(done.stdout)
-        if (shot_width, shot_height) != (width, height):
-            raise AssertionError(f"grim gave {shot_width} x {shot_height} pixels")
-        return pixels
+        return self.server.picture(left + x, top + y, width, height)
 
     def close_button(self):
         """What the close button does: the compositor asks the window to close."""
