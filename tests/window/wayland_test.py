@@ -53,6 +53,26 @@ class WaylandWindowTest(case.XProgramCase):
         self.wait_for_menu_on_black(snake)
 
 
+class OpeningTest(case.XProgramCase):
+    """What mutter, which judges its clients in its log, says of the window as it opens: with
+    libdecor's plugin, which draws the title bar there, and without one."""
+
+    def test_mutter_finds_nothing_wrong_with_the_window_as_it_opens(self):
+        if self.server.manager != "mutter":
+            self.skipTest("mutter's own judgement")
+        with tempfile.TemporaryDirectory() as no_plugins:
+            os.chmod(no_plugins, 0o755)
+            for name, env in (("libdecor's plugin", {}),
+                              ("no plugin", {"LIBDECOR_PLUGIN_DIR": no_plugins})):
+                with self.subTest(name):
+                    snake = self.start(env=env)
+                    complaints = [line for line in snake.log_since_start().splitlines()
+                                  if "Invalid window geometry" in line]
+                    self.assertEqual(complaints, [])
+                    snake.press("Escape")
+                    self.assert_exits(snake, 0)
+
+
 class FullScreenTest(case.XProgramCase):
     def output_picture(self, snake):
         """The 400 x 400 pixels in the middle of the compositor's one output, and the row just

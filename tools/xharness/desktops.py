@@ -14,6 +14,7 @@ import contextlib
 import itertools
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -62,7 +63,7 @@ SCRIPT_NUMBERS = itertools.count()
 # Types the key events of each line of standard input, a JSON list of [name, pressed], on a
 # fake keyboard in the compositor whose socket the first argument names; says "ready" once
 # the compositor has them.
-SERVE_KEYBOARD = """
+SERVE_FAKE_INPUT = """
 import json
 import sys
 from xharness.desktops import FakeInputKeyboard
@@ -70,6 +71,25 @@ keyboard = FakeInputKeyboard(sys.argv[1])
 print("ready", flush=True)
 for line in sys.stdin:
     keyboard.send_keys(json.loads(line))
+    print("ready", flush=True)
+"""
+# The same through a remote desktop session of mutter's, over the session's bus.
+SERVE_REMOTE_DESKTOP = """
+import json
+import sys
+import dbus
+from xharness.wayland_keyboard import KEY_CODES
+bus = dbus.SessionBus()
+desktop = dbus.Interface(bus.get_object("org.gnome.Mutter.RemoteDesktop",
+                                        "/org/gnome/Mutter/RemoteDesktop"),
+                         "org.gnome.Mutter.RemoteDesktop")
+session = dbus.Interface(bus.get_object("org.gnome.Mutter.RemoteDesktop", desktop.CreateSession()),
+                         "org.gnome.Mutter.RemoteDesktop.Session")
+session.Start()
+print("ready", flush=True)
+for line in sys.stdin:
+    for name, pressed in json.loads(line):
+        session.NotifyKeyboardKeycode(dbus.UInt32(KEY_CODES[name]), dbus.Boolean(pressed))
     print("ready", flush=True)
 """
 # Loads the script file named by the first argument into KWin under the second and runs it,
@@ -109,6 +129,8 @@ class DesktopCompositor(HeadlessSession):
 
     TOOLS = ()
     manager = None
+    # The Python that runs the harness's helpers in the session.
+    python = sys.executable
 
     def __init__(self, size=SCREEN):
         super().__init__(f"snake-{self.manager}-")
@@ -212,6 +234,20 @@ class Mutter(DesktopCompositor):
         width, height = self.size
         return ["mutter", "--wayland", "--headless", f"--virtual-monitor={width}x{height}"]
 
+    @staticmethod
+    def _compositor_env():
+        # Where the keyboard goes, said in the log: mutter tells no other program.
+        return {"MUTTER_VERBOSE": "1", "MUTTER_DEBUG": "focus"}
+
+    def open_keyboard(self):
+        if self.keyboard is None:
+            self.keyboard = KeyboardHelper(self, SERVE_REMOTE_DESKTOP)
+            # The seat has a keyboard once one is used, as a player's has from the start; one
+            # key, typed while no window has the keyboard, makes it the seat's before any
+            # window meets the seat.
+            self.keyboard.send_keys([("F24", True), ("F24", False)])
+        return self.keyboard
+
     def x_client_env(self):
         return {"XAUTHORITY": wait_until(self._cookie, what="mutter's Xwayland cookie")}
 
@@ -266,7 +302,8 @@ class KWin(DesktopCompositor):
 
     def open_keyboard(self):
         if self.keyboard is None:
-            self.keyboard = KeyboardHelper(self)
+            self.keyboard = KeyboardHelper(self, SERVE_FAKE_INPUT,
+                                           os.path.join(self.runtime_dir, self.name))
         return self.keyboard
 
     def windows(self):
@@ -426,15 +463,17 @@ class FakeInputKeyboard(VirtualKeyboard):
 
 
 class KeyboardHelper:
-    """A FakeInputKeyboard in a process of the compositor's user: KWin tells its clients apart
-    by the executable that /proc names for them, which it cannot read of another user's."""
+    """A keyboard in a process of the compositor's user, in its session: the script serve (see
+    SERVE_FAKE_INPUT) with the arguments. KWin tells its clients apart by the executable that
+    /proc names for them, which it cannot read of another user's; mutter's remote desktop lives
+    as long as the bus connection that asked for it."""
 
-    def __init__(self, session):
-        env = session.env({"PYTHONPATH": os.path.dirname(os.path.dirname(__file__))})
-        self.proc = subprocess.Popen(
-            [*session.prefix, session.python, "-c", SERVE_KEYBOARD,
-             os.path.join(session.runtime_dir, session.name)],
-            env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=session.log)
+    def __init__(self, session, serve, *arguments):
+        env = session.env({"PYTHONPATH": os.path.dirname(os.path.dirname(__file__)),
+                           **session.bus_env()})
+        self.proc = subprocess.Popen([*session.prefix, session.python, "-c", serve, *arguments],
+                                     env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=session.log)
         self._answer()
 
     def _answer(self):
@@ -507,5 +546,47 @@ class KWinSnake(SnakePicture, KWinProgram):
     """The game's program as a Wayland client of KWin."""
 
 
+class MutterProgram(WaylandProgram):
+    """The program as a Wayland client of mutter, typed to through a remote desktop session.
+    mutter tells other programs nothing of its windows but its log, where the window shows as
+    the one that gets the keyboard; it has no pictures here (they would come through a screen
+    cast on PipeWire) and no way for another program to ask a window to close."""
+
+    def __init__(self, server, *args, **kwargs):
+        server.open_keyboard()
+        self.log_start = len(server.log_text())
+        super().__init__(server, *args, **kwargs)
+
+    def wait_for_window(self):
+        """Waits until mutter gives the program's window the keyboard."""
+        self.window = wait_until(self._find_window, what="mutter to focus the program's window")
+        return self.window
+
+    def _find_window(self):
+        if self.proc.poll() is not None:
+            raise AssertionError(f"the program ended with {self.proc.returncode}: "
+                                 f"{self.error_text()!r}")
+        focused = re.findall(r"Focus --> (W\d+)", self.server.log_text()[self.log_start:])
+        return (focused[-1] if focused else None), "no window focused since the program started"
+
+    def log_since_start(self):
+        """What mutter has logged since the program started."""
+        return self.server.log_text()[self.log_start:]
+
+    def view(self):
+        raise AssertionError("mutter describes its windows to no other program")
+
+    def image_words(self, x, y, width, height):
+        raise AssertionError("no pictures of mutter's screen here: they come only through a "
+                             "screen cast on PipeWire")
+
+    def close_button(self):
+        raise AssertionError("mutter has no way for another program to close a window")
+
+
+class MutterSnake(SnakePicture, MutterProgram):
+    """The game's program as a Wayland client of mutter."""
+
+
 # The program's kind as a Wayland client of each desktop.
-DESKTOP_WAYLAND_PROGRAMS = {"kde": KWinSnake}
+DESKTOP_WAYLAND_PROGRAMS = {"gnome": MutterSnake, "kde": KWinSnake}

@@ -33,6 +33,19 @@ bool userAskedForDriver(std::string_view driver) {
   return asked != nullptr && driver == asked;
 }
 
+// Held from SDL's video start to the window shown, and over SDL's cleanup: SDL 2.26 can crash
+// anywhere there when the compositor goes away meanwhile (see guardWaylandStartUp), in its
+// cleanup after a start that the compositor's going made fail.
+class WaylandCrashGuard {
+ public:
+  WaylandCrashGuard() { guardWaylandStartUp(); }
+  ~WaylandCrashGuard() { endWaylandStartUpGuard(); }
+  WaylandCrashGuard(const WaylandCrashGuard&) = delete;
+  WaylandCrashGuard& operator=(const WaylandCrashGuard&) = delete;
+  WaylandCrashGuard(WaylandCrashGuard&&) = delete;
+  WaylandCrashGuard& operator=(WaylandCrashGuard&&) = delete;
+};
+
 // Closing is the game's decision, also when another program took the window away.
 void queueCloseForLostWindow() {
   queueKey(Key::Close);
@@ -47,9 +60,8 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   Gamepads::setHints();
   guardX11Connection(programName);
   guardWaylandConnection(programName);
-  guardWaylandStartUp();
+  std::optional<WaylandCrashGuard> startUp(std::in_place);
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  endWaylandStartUpGuard();
   if (started != 0) {
     return Outcome::failure(whyNoDisplay(SDL_GetError()));
   }
@@ -76,6 +88,7 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   // Shown only once its connection is watched: under Wayland showing waits for the compositor.
   watchWaylandConnection(window_);
   SDL_ShowWindow(window_);
+  startUp.reset();
   // Before the first picture, with which a compositor decides where the window goes.
   holdWaylandWindowSize(window_);
   fullScreen_.attach(window_);
@@ -99,6 +112,7 @@ void SdlWindow::destroy() {
   }
   gamepads_.stop();
   // Also after a failed start: the hints set for it are SDL's to free.
+  const WaylandCrashGuard cleanUp;
   SDL_Quit();
 }
 

@@ -31,6 +31,10 @@ std::string lostCompositorLine;
 // Held while the connection is asked, so that SDL cannot close it meanwhile.
 std::mutex watchMutex;
 wl_display* watchedDisplay = nullptr;
+// Whether the compositor answered as SDL's video started, until the window's connection is
+// watched: meanwhile SDL and libdecor can wait without end for one that died, and one that
+// stops answering is the lost connection.
+bool startingWithCompositor = false;
 
 // Where the environment says the compositor listens, as Wayland's client library finds it.
 sockaddr_un compositorAddress{};
@@ -82,14 +86,31 @@ bool compositorGoing() {
   return false;
 }
 
+// What SDL tells of the window; false when it is no Wayland window.
+bool waylandInfoOf(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND;
+}
+
 // The window's connection, or nullptr when it is no Wayland window.
 wl_display* waylandDisplayOf(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
-    return nullptr;
+  return waylandInfoOf(window, info) ? info.info.wl.display : nullptr;
+}
+
+// Whether the window is a Wayland one whose one size nobody has told the compositor. Where
+// libdecor frames the window (the compositor draws no title bars, as GNOME's), libdecor holds
+// a window that cannot be resized at its size itself, and saying it again commits the window
+// before its first picture, which mutter logs as a broken client. libdecor owns the toplevel
+// of a window it frames: SDL's own carries SDL's record of the window, as its surface does.
+bool sizeLeftToUs(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!waylandInfoOf(window, info)) {
+    return false;
   }
-  return info.info.wl.display;
+  auto* toplevel = reinterpret_cast<wl_proxy*>(info.info.wl.xdg_toplevel);
+  auto* surface = reinterpret_cast<wl_proxy*>(info.info.wl.surface);
+  return toplevel == nullptr || wl_proxy_get_user_data(toplevel) == wl_proxy_get_user_data(surface);
 }
 
 void onCrashDuringStartUp(int signal) {
@@ -122,6 +143,10 @@ void guardWaylandStartUp() {
   if (!compositorAddressKnown) {
     return;
   }
+  {
+    const std::lock_guard lock(watchMutex);
+    startingWithCompositor = compositorAnswers();
+  }
   struct sigaction action {};
   action.sa_handler = onCrashDuringStartUp;
   for (std::size_t i = 0; i < crashSignals.size(); ++i) {
@@ -140,7 +165,7 @@ void endWaylandStartUpGuard() {
 }
 
 void holdWaylandWindowSize(SDL_Window* window) {
-  if (waylandDisplayOf(window) == nullptr) {
+  if (!sizeLeftToUs(window)) {
     return;
   }
   int width = 0;
@@ -158,12 +183,15 @@ void watchWaylandConnection(SDL_Window* window) {
   wl_display* display = waylandDisplayOf(window);
   const std::lock_guard lock(watchMutex);
   watchedDisplay = display;
+  startingWithCompositor = false;
 }
 
 void checkWaylandConnection() {
   const std::lock_guard lock(watchMutex);
   // A connection that failed once stays failed: libwayland keeps the first error for good.
-  if (watchedDisplay != nullptr && wl_display_get_error(watchedDisplay) != 0) {
+  const bool lost = watchedDisplay != nullptr ? wl_display_get_error(watchedDisplay) != 0
+                                              : startingWithCompositor && !compositorAnswers();
+  if (lost) {
     writeToStandardError(lostCompositorLine);
     std::_Exit(1);
   }

@@ -17,22 +17,23 @@ std::string waylandDisplayCause();
 // Names the program in the line that a lost compositor prints.
 void guardWaylandConnection(const std::string& programName);
 
-// SDL 2.26 crashes when the compositor goes away while SDL's video starts (it reads the seat that
-// the compositor never announced). Between these two calls, a crash while the compositor named
-// by the environment no longer answers ends the process as a lost connection does; any other
-// crash stays the crash it is.
+// SDL 2.26 crashes when the compositor goes away while SDL's video starts or its window is made
+// (it reads the seat and the globals that the compositor never announced). Between these two
+// calls, a crash while the compositor named by the environment no longer answers ends the
+// process as a lost connection does; any other crash stays the crash it is.
 void guardWaylandStartUp();
 void endWaylandStartUpGuard();
 
 // Gives the shown window its one size as both its least and its largest, where it is a Wayland
-// window; any other is left as it is.
+// window that nothing has held at its size yet; any other is left as it is.
 void holdWaylandWindowSize(SDL_Window* window);
 
 // From now on the connection of this window, if it is a Wayland one, is the one checked.
 void watchWaylandConnection(SDL_Window* window);
-// If the watched connection has broken, prints one line naming the program and ends the process
-// at once with status 1: the window thread may be stuck inside SDL, so nothing is joined. Safe
-// from any thread.
+// If the watched connection has broken, or before one is watched the compositor that answered
+// as the start-up guard began no longer does, prints one line naming the program and ends the
+// process at once with status 1: the window thread may be stuck inside SDL, so nothing is
+// joined. Safe from any thread.
 void checkWaylandConnection();
 // Stops watching, before SDL closes the connection.
 void unwatchWaylandConnection();
