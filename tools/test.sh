@@ -6,8 +6,9 @@
 #   style     SDL and the operating system stay in the platforms, CMake and not #if chooses what
 #             differs; .clang-format and .clang-tidy
 #   release   the unit and headless game suite in the release build, warnings as errors
-#   desktop   the release build's platform and real-window tests, the whole release made twice and
-#             compared (label release), the benchmarks once and a short soak
+#   desktop   the release build's platform and real-window tests (Xvfb, sway, GNOME's and KDE's
+#             compositors), the whole release made twice and compared (label release), the
+#             benchmarks once and a short soak
 #   asan      the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan      the whole suite under ThreadSanitizer
 #   fuzz      the BMP decoder under libFuzzer for 60 s
@@ -26,6 +27,9 @@ export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool i
 
 build_deps=(g++ cmake make pkg-config libsdl2-dev)
 test_deps=(googletest libgtest-dev xvfb openbox python3 python3-xlib sway grim)
+# GNOME's and KDE's compositors with their Xwayland, their session bus, its Python binding for the
+# harness, and libdecor's plugin, which draws the title bar where GNOME draws none.
+desktop_home_deps=(mutter kwin-wayland xwayland dbus-daemon python3-dbus libdecor-0-plugin-1-cairo)
 
 # ---- helpers ---------------------------------------------------------------------------------
 
@@ -126,8 +130,9 @@ stage_release() {
 }
 
 stage_desktop() {
-  bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}" libbenchmark-dev dpkg-dev file \
-    debhelper fakeroot git util-linux lintian devscripts appstream desktop-file-utils
+  bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}" "${desktop_home_deps[@]}" \
+    libbenchmark-dev dpkg-dev file debhelper fakeroot git util-linux lintian devscripts appstream \
+    desktop-file-utils
   preset_tests release -LE unit
   build-release/bench/micro_bench --benchmark_min_time=0.01 >/dev/null
   # 10,000 headless games, then a minute of the real window played game after game with its memory
@@ -135,14 +140,17 @@ stage_desktop() {
   bash tools/soak.sh 1
 }
 
+# The sanitizers watch the game's own memory and threads, which the X and sway tests exercise; the
+# desktop homes (labels gnome and kde) are for what their compositors do differently, and run in
+# the desktop stage.
 stage_asan() {
   bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 preset_tests asan
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 preset_tests asan -LE 'gnome|kde'
 }
 
 stage_tsan() {
   bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}"
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 preset_tests tsan
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 preset_tests tsan -LE 'gnome|kde'
 }
 
 stage_fuzz() {

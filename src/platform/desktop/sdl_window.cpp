@@ -23,6 +23,7 @@ void queueCloseForLostWindow() {
 
 Outcome SdlWindow::create(const std::string& programName, const std::string& caption) {
   Gamepads::setHints();
+  std::optional<StartUpGuard> startUp(std::in_place);
   if (Outcome started = startVideo(programName); !started) {
     return started;
   }
@@ -42,6 +43,7 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   systems.showIcon(window_);
   systems.watchWindow(window_, queueCloseForLostWindow);
   SDL_ShowWindow(window_);
+  startUp.reset();
   // Before the first picture, with which a compositor decides where the window goes.
   systems.holdWindowSize(window_);
   fullScreen_.attach(window_);
@@ -73,6 +75,7 @@ void SdlWindow::destroy() {
   }
   gamepads_.stop();
   // Also after a failed start: the hints set for it are SDL's to free.
+  const StartUpGuard cleanUp;
   SDL_Quit();
 }
 

@@ -28,12 +28,8 @@ Outcome startVideo(const std::string& programName) {
   // Ctrl+C and kill end the program as usual instead of turning into window close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  WindowSystem& systems = windowSystems();
-  systems.guardConnection(programName);
-  systems.beginStartUp();
-  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  systems.endStartUp();
-  if (started != 0) {
+  windowSystems().guardConnection(programName);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return Outcome::failure(whyNoDisplay(SDL_GetError()));
   }
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -48,4 +44,12 @@ Outcome startVideo(const std::string& programName) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   return Outcome::success();
+}
+
+StartUpGuard::StartUpGuard() {
+  windowSystems().beginStartUp();
+}
+
+StartUpGuard::~StartUpGuard() {
+  windowSystems().endStartUp();
 }
