@@ -12,7 +12,8 @@
 #   tsan      the whole suite under ThreadSanitizer
 #   fuzz      the BMP decoder under libFuzzer for 60 s
 #   windows   the Windows build, its tests under Wine, its own code against .clang-tidy
-#   web       the page, its code against .clang-tidy, its tests in headless Chromium
+#   web       the page, its code against .clang-tidy, its tests in headless Chromium, Firefox and
+#             WebKitGTK
 #
 # Usage: bash tools/test.sh [stage...]      e.g. bash tools/test.sh release web
 set -euo pipefail
@@ -148,8 +149,16 @@ stage_windows() {
 }
 
 stage_web() {
-  bash tools/install-deps.sh clang clang-tidy chromium chromium-driver python3-selenium
+  bash tools/install-deps.sh clang clang-tidy chromium chromium-driver python3-selenium \
+    firefox-esr webkit2gtk-driver xvfb python3-xlib nodejs
+  # npm comes with some builds of nodejs, which then refuse Debian's package of it.
+  command -v npm >/dev/null || bash tools/install-deps.sh npm
   bash tools/web.sh --tests
+  # puppeteer-core, the page tests' way to Firefox, as the lockfile pins it; never a browser of its
+  # own.
+  mkdir -p build-web/page-driver
+  cp tests/web/package.json tests/web/package-lock.json build-web/page-driver/
+  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix build-web/page-driver --no-audit --no-fund
   # clang-tidy reads the browser build's compile commands; emcc's target and Debian's copy of its
   # system headers are named for it, as it does not know emcc.
   local sysroot=/usr/share/emscripten/cache/sysroot

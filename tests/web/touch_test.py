@@ -1,10 +1,11 @@
-"""The page as a phone and as a gamepad player meet it, in headless Chromium: touch emulated
-through the DevTools protocol (a phone's screen, its pixel ratio, Input.dispatchTouchEvent), a
-gamepad stubbed into navigator.getGamepads before the page loads, and the page embedded in a page
-from another origin.
+"""The page as a phone and as a gamepad player meet it, in a headless browser: a phone's screen,
+its pixel ratio and its touches emulated (page_driver.py says how in each engine), a gamepad
+stubbed into navigator.getGamepads before the page loads, and the page embedded in a page from
+another origin.
 
-Run with Debian's Python (python3-selenium), tools/ on the module path:
-PYTHONPATH=tools /usr/bin/python3 tests/web/touch_test.py --site build-web/site
+Run with Debian's Python (python3-selenium), tools/ on the module path, in Chromium, Firefox or
+WebKit:
+PYTHONPATH=tools /usr/bin/python3 tests/web/touch_test.py --site build-web/site --engine firefox
 """
 
 import argparse
@@ -18,7 +19,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_page import PageCase, serve, wait_until
+import page_driver
+from page_driver import ENGINES, PageCase, serve, wait_until
 from xharness.screen import GAME_CAPTION, HEAD_START, MENU_LINES
 
 ENDED_LINE = "Das Spiel ist beendet."
@@ -99,9 +101,6 @@ def runs(cells, step):
 
 
 class BrowserCase(PageCase):
-    def cdp(self, command, **params):
-        return self.browser.execute_cdp_cmd(command, params)
-
     def js(self, script, *args):
         return self.browser.execute_script(script, *args)
 
@@ -139,19 +138,14 @@ class BrowserCase(PageCase):
 class Phone(BrowserCase):
     """The page on emulated phones, played by touch alone."""
 
-    def emulate(self, width, height, ratio):
-        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                 deviceScaleFactor=ratio, mobile=True)
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    phone = True
+
+    def emulate(self, width, height, ratio, phone=True):
+        super().emulate(width, height, ratio, phone)
 
     def tearDown(self):
         super().tearDown()
-        self.cdp("Emulation.clearDeviceMetricsOverride")
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
-
-    def touch(self, kind, *points):
-        self.cdp("Input.dispatchTouchEvent", type=kind,
-                 touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)])
+        self.end_emulation()
 
     def rect(self, element_id):
         return self.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
@@ -383,7 +377,9 @@ class Embedded(BrowserCase):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     args, rest = parser.parse_known_args()
+    page_driver.use_engine(args.engine)
     PageCase.site = os.path.abspath(args.site)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

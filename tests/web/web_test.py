@@ -1,8 +1,9 @@
-"""The page in headless Chromium, as a player meets it: served from a loopback server, keys typed
+"""The page in a headless browser, as a player meets it: served from a loopback server, keys typed
 through the browser's input, pictures taken as screenshots of the canvas.
 
-Run with Debian's Python (python3-selenium), tools/ on the module path:
-PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site
+Run with Debian's Python (python3-selenium), tools/ on the module path, in Chromium, Firefox or
+WebKit (page_driver.py):
+PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site --engine firefox
 """
 
 import argparse
@@ -21,7 +22,9 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_page import TIMEOUT, WINDOW, PageCase, QuietHandler, serve, start_browser, wait_until
+import page_driver
+from page_driver import (ENGINES, TIMEOUT, WINDOW, PageCase, QuietHandler, before_load,
+                         console_errors, forget, serve, start_browser, wait_until)
 from xharness.pictures import read_png
 from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
                              menu_problems, text_cell)
@@ -152,6 +155,19 @@ def holding(name, release):
             super().do_GET()
 
     return Holding
+
+
+def unanswered(name):
+    """A request handler that drops the connection for the file name without an answer, as a
+    network that fails on the way does."""
+    class Unanswered(QuietHandler):
+        def do_GET(self):
+            if self.path.endswith("/" + name):
+                self.close_connection = True
+                return
+            super().do_GET()
+
+    return Unanswered
 
 
 class Picture:
@@ -452,8 +468,7 @@ document.addEventListener('visibilitychange', () =>
         try:
             for ratio, fitted in ((1.25, 640), (1, SIZE * FACTOR)):
                 with self.subTest(ratio=ratio):
-                    self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                        "width": 0, "height": 0, "deviceScaleFactor": ratio, "mobile": False})
+                    self.emulate(0, 0, ratio)
                     self.browser.execute_script(MEDIA_CHANGED)
                     wait_until(lambda: self.browser.execute_script(width) == fitted,
                                f"the canvas {fitted} pixels wide")
@@ -462,7 +477,7 @@ document.addEventListener('visibilitychange', () =>
                     self.assertTrue(self.shows_menu(picture))
             self.assertEqual(self.browser.execute_script("return window.testResizes"), 0)
         finally:
-            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            self.end_emulation()
 
     def test_alt_enter_switches_full_screen_and_back(self):
         self.load()
@@ -481,7 +496,7 @@ class ContractPage(unittest.TestCase):
     def test_the_browser_keeps_the_platform_contract(self):
         if CONTRACT is None:
             self.skipTest("no --contract page given")
-        profile = tempfile.mkdtemp(prefix="snake-chromium-")
+        profile = tempfile.mkdtemp(prefix=f"snake-{page_driver.engine.name}-")
         server = serve(CONTRACT)
         browser = start_browser(profile)
         try:
@@ -496,8 +511,7 @@ class ContractPage(unittest.TestCase):
                         print(f"  {case['name']}: skipped, {case['details']}", file=sys.stderr)
                         continue
                     self.assertEqual(case["verdict"], "passed", case["details"])
-            errors = [e["message"] for e in browser.get_log("browser") if e["level"] == "SEVERE"]
-            self.assertEqual(errors, [])
+            self.assertEqual(console_errors(browser), [])
         finally:
             browser.quit()
             server.shutdown()
@@ -510,7 +524,7 @@ class BrokenPage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.profile = tempfile.mkdtemp(prefix="snake-chromium-")
+        cls.profile = tempfile.mkdtemp(prefix=f"snake-{page_driver.engine.name}-")
         cls.browser = start_browser(cls.profile)
 
     @classmethod
@@ -532,8 +546,8 @@ class BrokenPage(unittest.TestCase):
         self.assertEqual(uncaught, [])
         return message.text
 
-    def line_of(self, site):
-        with served(site) as url:
+    def line_of(self, site, handler_class=QuietHandler):
+        with served(site, handler_class) as url:
             return self.line_at(url)
 
     def restart_offered(self):
@@ -541,22 +555,16 @@ class BrokenPage(unittest.TestCase):
 
     def test_a_file_that_does_not_load_is_named(self):
         # Missing is the server's 404; blocked is no answer at all, as when the network fails.
-        self.browser.execute_cdp_cmd("Network.enable", {})
-        try:
-            for how, name in itertools.product(("missing", "blocked"), ("snake.wasm", "snake.js")):
-                with self.subTest(how=how, name=name), tempfile.TemporaryDirectory() as site:
-                    for present in os.listdir(SITE):
-                        if how == "blocked" or present != name:
-                            shutil.copy(os.path.join(SITE, present), site)
-                    blocked = [f"*/{name}"] if how == "blocked" else []
-                    self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": blocked})
-                    line = self.line_of(site)
-                    self.assertTrue(line.startswith(CANNOT_START), line)
-                    self.assertIn(name, line)
-                    self.assertTrue(self.restart_offered())
-        finally:
-            self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
-            self.browser.execute_cdp_cmd("Network.disable", {})
+        for how, name in itertools.product(("missing", "blocked"), ("snake.wasm", "snake.js")):
+            with self.subTest(how=how, name=name), tempfile.TemporaryDirectory() as site:
+                for present in os.listdir(SITE):
+                    if how == "blocked" or present != name:
+                        shutil.copy(os.path.join(SITE, present), site)
+                handler = unanswered(name) if how == "blocked" else QuietHandler
+                line = self.line_of(site, handler)
+                self.assertTrue(line.startswith(CANNOT_START), line)
+                self.assertIn(name, line)
+                self.assertTrue(self.restart_offered())
 
     def test_a_page_opened_from_a_file_says_that_it_needs_a_server(self):
         # The browser lets a page from a file load scripts, but fetch nothing: not the program.
@@ -566,23 +574,21 @@ class BrokenPage(unittest.TestCase):
         self.assertFalse(self.restart_offered(), "loading it again cannot help")
 
     def test_a_browser_without_javascript_is_told_so(self):
-        self.browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        page_driver.set_scripts_enabled(self.browser, False)
         try:
             with served(SITE) as url:
                 self.browser.get(url)
                 self.assertEqual(self.browser.find_element(By.TAG_NAME, "body").text,
                                  "Das Spiel kann nicht starten: JavaScript ist ausgeschaltet.")
         finally:
-            self.browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+            page_driver.set_scripts_enabled(self.browser, True)
 
     def test_a_browser_without_webassembly_is_told_so(self):
-        added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                             {"source": "delete window.WebAssembly;"})
+        added = before_load(self.browser, "delete window.WebAssembly;")
         try:
             self.assertIn("WebAssembly", self.line_of(SITE))
         finally:
-            self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
-                                         {"identifier": added["identifier"]})
+            forget(self.browser, added)
 
 
 def main():
@@ -590,7 +596,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
     parser.add_argument("--contract", help="the contract's page that tools/web.sh --tests made")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     args, rest = parser.parse_known_args()
+    page_driver.use_engine(args.engine)
     SITE = PageCase.site = os.path.abspath(args.site)
     CONTRACT = os.path.abspath(args.contract) if args.contract else None
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

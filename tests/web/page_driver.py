@@ -1,0 +1,451 @@
+"""The page's site served on loopback and a browser driven headless, for the page's tests and its
+figures: Debian's Chromium (Selenium and its DevTools protocol), Firefox ESR (puppeteer-core over
+WebDriver BiDi, through tests/web/firefox_bridge.js) or WebKitGTK's MiniBrowser (Selenium and
+WebKitWebDriver, on an Xvfb of its own). Each browser object answers Selenium's WebDriver
+interface, so a test's keys, elements, frames and windows read the same in all three; what lies
+beyond that interface (scripts run before a page's own, emulated screens and touches, switching
+scripts off) goes through the functions here, and an engine that cannot do it skips the test,
+saying so."""
+
+import atexit
+import functools
+import http.server
+import itertools
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.chrome.options import Options as ChromiumOptions
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
+from selenium.webdriver.common.actions.pointer_input import PointerInput
+from selenium.webdriver.remote.webdriver import WebDriver as RemoteWebDriver
+from selenium.webdriver.webkitgtk.options import Options as WebKitOptions
+
+ENGINES = ("chromium", "firefox", "webkit")
+# The browser's window, room for the picture at twice its size.
+WINDOW = (900, 1000)
+# How long a test waits for what the page is to show, with room for a loaded machine.
+TIMEOUT = 15.0
+POLL = 0.05
+
+HERE = pathlib.Path(__file__).resolve().parent
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+
+def wait_until(predicate, what, timeout=TIMEOUT):
+    """Polls until predicate returns something true and returns it; fails naming what."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(POLL)
+
+
+# ---- scripts before a page's own, where the engine cannot add them itself ------------------------
+
+# Scripts the server puts at the head of every HTML page it serves, by number, in order: WebKit's
+# driver has no way to run a script in a page before the page's own. Each is a file of the server
+# so that the page's own rules for scripts let it run.
+_injected = {}
+_injection_numbers = itertools.count(1)
+_INJECTED_PATH = "/.page-driver/"
+# What a page says on its console, kept for reading where the driver cannot read the console.
+CONSOLE_CATCHER = """
+window.pageDriverConsole = [];
+{
+  const error = console.error;
+  console.error = function (...args) {
+    window.pageDriverConsole.push(args.map(String).join(' '));
+    return error.apply(this, args);
+  };
+  addEventListener('error', e => window.pageDriverConsole.push('Uncaught ' + e.message));
+  addEventListener('unhandledrejection',
+                   e => window.pageDriverConsole.push('Uncaught (in promise) ' + e.reason));
+}
+"""
+
+
+def _with_injected(html):
+    """The page with the injected scripts first in it, after its doctype and head tags."""
+    tags = "".join(f'<script src="{_INJECTED_PATH}{number}.js"></script>'
+                   for number in sorted(_injected))
+    lower = html.lower()
+    at = 0
+    for opening in ("<!doctype", "<html", "<head"):
+        found = lower.find(opening, at)
+        if found >= 0:
+            at = lower.index(">", found) + 1
+    return html[:at] + tags + html[at:]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        if not _injected:
+            return super().do_GET()
+        if self.path.startswith(_INJECTED_PATH):
+            number = self.path[len(_INJECTED_PATH):].removesuffix(".js")
+            return self._answer(_injected.get(int(number) if number.isdigit() else 0), "text/javascript")
+        path = pathlib.Path(self.translate_path(self.path))
+        if path.is_dir():
+            path = path / "index.html"
+        if path.suffix == ".html" and path.is_file():
+            return self._answer(_with_injected(path.read_text(encoding="utf-8")), "text/html")
+        return super().do_GET()
+
+    def _answer(self, text, kind):
+        if text is None:
+            self.send_error(404)
+            return
+        body = text.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", f"{kind}; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def serve(site, handler_class=QuietHandler):
+    """A static server on loopback, on a port of its own, in a thread."""
+    handler = functools.partial(handler_class, directory=site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def cannot(what):
+    """Skips the test: the engine in use has no way to do what it needs."""
+    raise unittest.SkipTest(f"{engine.name} cannot {what}")
+
+
+# ---- the engines -------------------------------------------------------------------------------
+
+class Chromium:
+    name = "chromium"
+
+    @staticmethod
+    def start(profile, phone=False):
+        del phone  # DevTools emulates a phone in any window
+        options = ChromiumOptions()
+        for argument in ("--headless", "--disable-gpu", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync", f"--user-data-dir={profile}",
+                         f"--window-size={WINDOW[0]},{WINDOW[1]}"):
+            options.add_argument(argument)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # Chromium refuses its sandbox to root
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        return webdriver.Chrome(options=options)
+
+    @staticmethod
+    def add_preload(browser, source):
+        return browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                       {"source": source})["identifier"]
+
+    @staticmethod
+    def remove_preload(browser, script):
+        browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+
+    @staticmethod
+    def emulate(browser, width, height, ratio, phone):
+        browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": phone})
+        if phone:
+            browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": True, "maxTouchPoints": 5})
+
+    @staticmethod
+    def end_emulation(browser):
+        browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+    @staticmethod
+    def touch(browser, kind, points):
+        browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+    @staticmethod
+    def set_scripts_enabled(browser, enabled):
+        browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": not enabled})
+
+
+class BridgeExecutor:
+    """Selenium's commands sent to tests/web/firefox_bridge.js instead of a driver's server."""
+
+    def __init__(self):
+        environment = dict(os.environ, PUPPETEER_SKIP_DOWNLOAD="1")
+        self.process = subprocess.Popen(["node", str(HERE / "firefox_bridge.js")],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        env=environment, text=True)
+        self.numbers = itertools.count(1)
+
+    def execute(self, command, params):
+        number = next(self.numbers)
+        params = {k: v for k, v in (params or {}).items() if k != "sessionId"}
+        self.process.stdin.write(json.dumps({"id": number, "command": command,
+                                             "params": params}) + "\n")
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if not line:
+            raise WebDriverException(f"the Firefox bridge ended ({self.process.wait()}) "
+                                     f"during {command}")
+        answer = json.loads(line)
+        if "error" in answer:
+            return {"status": 500, "value": {"error": answer["error"], "message": answer["message"]}}
+        return {"status": 0, "value": answer["value"]}
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class FirefoxDriver(RemoteWebDriver):
+    """Debian's Firefox behind Selenium's interface, through the bridge."""
+
+    def __init__(self, profile, phone):
+        self.start_options = {"profile": profile, "phone": phone}
+        super().__init__(command_executor=BridgeExecutor())
+
+    def start_session(self, capabilities, browser_profile=None):
+        del capabilities, browser_profile
+        answer = self.execute("newSession", self.start_options)["value"]
+        self.session_id = answer["sessionId"]
+        self.caps = answer["capabilities"]
+
+    def bridge(self, command, **params):
+        return self.execute(command, params)["value"]
+
+    def quit(self):
+        try:
+            self.execute("quit")
+        finally:
+            self.command_executor.close()
+
+
+def w3c_touch(browser, kind, points):
+    """A touch as WebDriver's actions give it, one pointer of type touch per finger; the fingers
+    of a touch that began stay down between calls until it ends."""
+    builder = ActionBuilder(browser)
+    fingers = [builder.add_pointer_input(POINTER_TOUCH, f"finger{i}") for i in range(max(1, len(points)))]
+    if kind == "touchEnd":
+        for finger in fingers[:browser.fingers_down]:
+            finger.create_pointer_up(0)
+        browser.fingers_down = 0
+    else:
+        for finger, (x, y) in zip(fingers, points):
+            finger.create_pointer_move(duration=0, x=int(x), y=int(y))
+            if kind == "touchStart":
+                finger.create_pointer_down(0)
+        if kind == "touchStart":
+            browser.fingers_down = len(points)
+    builder.perform()
+
+
+class Firefox:
+    name = "firefox"
+
+    @staticmethod
+    def start(profile, phone=False):
+        browser = FirefoxDriver(profile, phone)
+        browser.fingers_down = 0
+        return browser
+
+    @staticmethod
+    def add_preload(browser, source):
+        return browser.bridge("addPreload", source=source)
+
+    @staticmethod
+    def remove_preload(browser, script):
+        browser.bridge("removePreload", identifier=script)
+
+    @staticmethod
+    def emulate(browser, width, height, ratio, phone):
+        if width == 0:
+            width, height = browser.execute_script("return [innerWidth, innerHeight]")
+        # Firefox has no mobile mode; a phone's touch screen is the profile's (see start).
+        browser.bridge("setViewport", width=width, height=height, deviceScaleFactor=ratio,
+                       hasTouch=phone)
+
+    @staticmethod
+    def end_emulation(browser):
+        browser.bridge("clearViewport")
+
+    touch = staticmethod(w3c_touch)
+
+    @staticmethod
+    def set_scripts_enabled(browser, enabled):
+        browser.bridge("setScriptEnabled", enabled=enabled)
+
+
+class WebKitDriver(webdriver.WebKitGTK):
+    """MiniBrowser, its console read from what the injected catcher kept."""
+
+    def get_log(self, log_type):
+        del log_type
+        said = self.execute_script(
+            "const said = window.pageDriverConsole || []; window.pageDriverConsole = [];"
+            "return said;")
+        return [{"level": "SEVERE", "message": line} for line in said]
+
+
+class WebKit:
+    name = "webkit"
+    display = None
+
+    @classmethod
+    def start(cls, profile, phone=False):
+        del phone  # no touch screen to be had: Phone skips (see touch)
+        if cls.display is None:
+            from xharness.xserver import XServer  # only WebKitGTK needs an X server
+            cls.display = XServer(size=(WINDOW[0] + 200, WINDOW[1] + 200))
+            atexit.register(cls.display.close)
+            os.environ["DISPLAY"] = cls.display.name
+        if not _injected:
+            _injected[0] = CONSOLE_CATCHER
+        options = WebKitOptions()
+        options.binary_location = MINIBROWSER
+        options.add_argument("--automation")
+        # A fresh profile: the MiniBrowser keeps its data under the user's folders.
+        os.environ["XDG_DATA_HOME"] = os.path.join(profile, "data")
+        os.environ["XDG_CACHE_HOME"] = os.path.join(profile, "cache")
+        browser = WebKitDriver(options=options, executable_path=shutil.which("WebKitWebDriver"))
+        browser.set_window_size(*WINDOW)
+        return browser
+
+    @staticmethod
+    def add_preload(browser, source):
+        del browser
+        number = next(_injection_numbers)
+        _injected[number] = source
+        return number
+
+    @staticmethod
+    def remove_preload(browser, script):
+        del browser
+        _injected.pop(script, None)
+
+    @staticmethod
+    def emulate(browser, width, height, ratio, phone):
+        del browser, width, height, ratio
+        cannot("emulate a phone's touch screen through its driver" if phone
+               else "emulate another device pixel ratio through its driver")
+
+    @staticmethod
+    def end_emulation(browser):
+        del browser
+
+    @staticmethod
+    def touch(browser, kind, points):
+        del browser, kind, points
+        cannot("touch: its driver's touch actions arrive as a mouse")
+
+    @staticmethod
+    def set_scripts_enabled(browser, enabled):
+        del browser, enabled
+        cannot("switch scripts off through its driver")
+
+
+engine = Chromium
+
+
+def use_engine(name):
+    """Chooses the engine the browsers of this process are."""
+    global engine
+    engine = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[name]
+
+
+def start_browser(profile, phone=False):
+    """A headless browser of the engine in use with a fresh profile in profile and its console
+    kept for reading; phone: a touch screen to emulate where the engine needs that at start."""
+    return engine.start(profile, phone)
+
+
+def before_load(browser, source):
+    """Runs source in every page the browser loads from now on, before the page's own scripts;
+    what forget takes to stop it."""
+    return engine.add_preload(browser, source)
+
+
+def forget(browser, script):
+    engine.remove_preload(browser, script)
+
+
+def set_scripts_enabled(browser, enabled):
+    """Lets the pages the browser loads from now on run scripts, or not."""
+    engine.set_scripts_enabled(browser, enabled)
+
+
+def console_errors(browser):
+    return [e["message"] for e in browser.get_log("browser") if e["level"] == "SEVERE"]
+
+
+class PageCase(unittest.TestCase):
+    """Tests of the page served from site, all of a class in one browser with a fresh profile.
+    Scripts given to before_load run in every page the test loads, and a test fails on any error
+    on the browser's console."""
+
+    site = None  # the folder tools/web.sh made; set before the tests run
+    phone = False  # the class plays on an emulated phone
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = serve(cls.site)
+        cls.url = f"http://127.0.0.1:{cls.server.server_port}/"
+        cls.profile = tempfile.mkdtemp(prefix=f"snake-{engine.name}-")
+        cls.browser = start_browser(cls.profile, cls.phone)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.shutdown()
+        cls.server.server_close()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def setUp(self):
+        self.scripts = []
+
+    def tearDown(self):
+        self.forget_scripts()
+        self.assertEqual(self.console_errors(), [])
+
+    def before_load(self, source):
+        self.scripts.append(before_load(self.browser, source))
+
+    def forget_scripts(self):
+        for script in self.scripts:
+            forget(self.browser, script)
+        self.scripts = []
+
+    def console_errors(self):
+        return console_errors(self.browser)
+
+    def emulate(self, width, height, ratio, phone=False):
+        """The page's window as a screen of width x height CSS pixels (0, 0: as it is) at ratio
+        device pixels each, a phone's touch screen if phone; end_emulation undoes it."""
+        engine.emulate(self.browser, width, height, ratio, phone)
+
+    def end_emulation(self):
+        engine.end_emulation(self.browser)
+
+    def touch(self, kind, *points):
+        """touchStart, touchMove or touchEnd with fingers at the points given, in CSS pixels."""
+        engine.touch(self.browser, kind, points)
+
