@@ -82,6 +82,23 @@ function argumentsFor(args) {
   return (args || []).map(arg => (arg && arg[ELEMENT_KEY] ? element(arg) : arg));
 }
 
+// A command that meets a document on its way out (a reload the page began itself) waits for the
+// next one, as a WebDriver server does.
+const NAVIGATING = /no such handle|no such frame|context was destroyed|detached/i;
+async function afterNavigations(command) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    try {
+      return await command();
+    } catch (failure) {
+      if (!NAVIGATING.test(String(failure.message)) || Date.now() > deadline) {
+        throw failure;
+      }
+      await new Promise(resolve => setTimeout(resolve, 50));
+    }
+  }
+}
+
 async function run(script, args) {
   const result = await frame.evaluateHandle(
       (source, ...values) => new Function(source).apply(window, values), script,
@@ -130,19 +147,23 @@ async function bidiActions(actions) {
   return actions;
 }
 
-async function launch(profile, phone) {
-  const prefs = {'browser.tabs.warnOnClose': false, 'fullscreen.transition-duration.enter': '0 0',
+async function launch(profile, phone, scripts) {
+  const prefs = {'focusmanager.testmode': false, 'browser.tabs.warnOnClose': false, 'fullscreen.transition-duration.enter': '0 0',
                  'fullscreen.transition-duration.leave': '0 0'};
+  if (!scripts) {
+    prefs['javascript.enabled'] = false;
+  }
   if (phone) {
     // A phone's screen: fingers are its pointer, and touch events reach pages.
-    Object.assign(prefs, {'ui.primaryPointerCapabilities': 2, 'ui.allPointerCapabilities': 2,
+    Object.assign(prefs, {'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1,
                           'dom.w3c_touch_events.enabled': 1});
   }
   browser = await puppeteer.launch({
-    browser: 'firefox', executablePath: FIREFOX, headless: true, userDataDir: profile,
-    extraPrefsFirefox: prefs, args: ['--width=900', '--height=1000'], defaultViewport: null,
+    browser: 'firefox', executablePath: FIREFOX, headless: false, userDataDir: profile,
+    extraPrefsFirefox: prefs, args: ['--width=900', '--height=1000', 'data:text/html,'], defaultViewport: null,
   });
   page = (await browser.pages())[0];
+  await page.bringToFront();
   frame = page.mainFrame();
   listen(page);
   browser.on('targetcreated', async target => {
@@ -156,7 +177,7 @@ async function launch(profile, phone) {
 }
 
 const commands = {
-  newSession: ({profile, phone}) => launch(profile, phone),
+  newSession: ({profile, phone, scripts}) => launch(profile, phone, scripts),
   quit: async () => {
     await browser.close();
     setImmediate(() => process.exit(0));
@@ -168,9 +189,9 @@ const commands = {
     return null;
   },
   getTitle: () => page.title(),
-  w3cExecuteScript: ({script, args}) => run(script, args),
-  findElement: params => find(frame, params, false),
-  findElements: params => find(frame, params, true),
+  w3cExecuteScript: ({script, args}) => afterNavigations(() => run(script, args)),
+  findElement: params => afterNavigations(() => find(frame, params, false)),
+  findElements: params => afterNavigations(() => find(frame, params, true)),
   findChildElement: params => find(element({[ELEMENT_KEY]: params.id}), params, false),
   findChildElements: params => find(element({[ELEMENT_KEY]: params.id}), params, true),
   getElementText: ({id}) =>
@@ -231,10 +252,6 @@ const commands = {
   },
   clearViewport: async () => {
     await frame.browsingContext.setViewport({viewport: null, devicePixelRatio: null});
-    return null;
-  },
-  setScriptEnabled: async ({enabled}) => {
-    await page.setJavaScriptEnabled(enabled);
     return null;
   },
 };

@@ -8,6 +8,7 @@ scripts off) goes through the functions here, and an engine that cannot do it sk
 saying so."""
 
 import atexit
+import contextlib
 import functools
 import http.server
 import itertools
@@ -134,12 +135,28 @@ def cannot(what):
 
 # ---- the engines -------------------------------------------------------------------------------
 
+_display = None
+
+
+def on_a_display_of_its_own():
+    """Points DISPLAY at an Xvfb of this process's own with a window manager, started the first
+    time: a browser window there has the focus that a player's has, which the page's focus line
+    and full screen depend on, and that a headless Firefox never gets."""
+    global _display
+    if _display is None:
+        from xharness.xserver import XServer, require_x_tools
+        require_x_tools(window_manager=True)
+        _display = XServer(size=(WINDOW[0] + 200, WINDOW[1] + 200), window_manager=True)
+        atexit.register(_display.close)
+        os.environ["DISPLAY"] = _display.name
+
+
 class Chromium:
     name = "chromium"
 
     @staticmethod
-    def start(profile, phone=False):
-        del phone  # DevTools emulates a phone in any window
+    def start(profile, phone=False, scripts=True):
+        del phone, scripts  # DevTools emulates a phone and switches scripts off in any window
         options = ChromiumOptions()
         for argument in ("--headless", "--disable-gpu", "--no-first-run",
                          "--disable-background-networking", "--disable-component-update",
@@ -179,8 +196,13 @@ class Chromium:
             "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
 
     @staticmethod
-    def set_scripts_enabled(browser, enabled):
-        browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": not enabled})
+    @contextlib.contextmanager
+    def without_scripts(browser):
+        browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        try:
+            yield browser
+        finally:
+            browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
 
 
 class BridgeExecutor:
@@ -220,8 +242,8 @@ class BridgeExecutor:
 class FirefoxDriver(RemoteWebDriver):
     """Debian's Firefox behind Selenium's interface, through the bridge."""
 
-    def __init__(self, profile, phone):
-        self.start_options = {"profile": profile, "phone": phone}
+    def __init__(self, profile, phone, scripts):
+        self.start_options = {"profile": profile, "phone": phone, "scripts": scripts}
         super().__init__(command_executor=BridgeExecutor())
 
     def start_session(self, capabilities, browser_profile=None):
@@ -247,13 +269,13 @@ def w3c_touch(browser, kind, points):
     fingers = [builder.add_pointer_input(POINTER_TOUCH, f"finger{i}") for i in range(max(1, len(points)))]
     if kind == "touchEnd":
         for finger in fingers[:browser.fingers_down]:
-            finger.create_pointer_up(0)
+            finger.create_pointer_up(button=0)
         browser.fingers_down = 0
     else:
         for finger, (x, y) in zip(fingers, points):
             finger.create_pointer_move(duration=0, x=int(x), y=int(y))
             if kind == "touchStart":
-                finger.create_pointer_down(0)
+                finger.create_pointer_down(button=0)
         if kind == "touchStart":
             browser.fingers_down = len(points)
     builder.perform()
@@ -263,8 +285,9 @@ class Firefox:
     name = "firefox"
 
     @staticmethod
-    def start(profile, phone=False):
-        browser = FirefoxDriver(profile, phone)
+    def start(profile, phone=False, scripts=True):
+        on_a_display_of_its_own()
+        browser = FirefoxDriver(profile, phone, scripts)
         browser.fingers_down = 0
         return browser
 
@@ -290,10 +313,6 @@ class Firefox:
 
     touch = staticmethod(w3c_touch)
 
-    @staticmethod
-    def set_scripts_enabled(browser, enabled):
-        browser.bridge("setScriptEnabled", enabled=enabled)
-
 
 class WebKitDriver(webdriver.WebKitGTK):
     """MiniBrowser, its console read from what the injected catcher kept."""
@@ -308,21 +327,18 @@ class WebKitDriver(webdriver.WebKitGTK):
 
 class WebKit:
     name = "webkit"
-    display = None
 
     @classmethod
-    def start(cls, profile, phone=False):
+    def start(cls, profile, phone=False, scripts=True):
         del phone  # no touch screen to be had: Phone skips (see touch)
-        if cls.display is None:
-            from xharness.xserver import XServer  # only WebKitGTK needs an X server
-            cls.display = XServer(size=(WINDOW[0] + 200, WINDOW[1] + 200))
-            atexit.register(cls.display.close)
-            os.environ["DISPLAY"] = cls.display.name
+        on_a_display_of_its_own()
         if not _injected:
             _injected[0] = CONSOLE_CATCHER
         options = WebKitOptions()
         options.binary_location = MINIBROWSER
         options.add_argument("--automation")
+        if not scripts:
+            options.add_argument("--enable-javascript=false")
         # A fresh profile: the MiniBrowser keeps its data under the user's folders.
         os.environ["XDG_DATA_HOME"] = os.path.join(profile, "data")
         os.environ["XDG_CACHE_HOME"] = os.path.join(profile, "cache")
@@ -357,10 +373,6 @@ class WebKit:
         del browser, kind, points
         cannot("touch: its driver's touch actions arrive as a mouse")
 
-    @staticmethod
-    def set_scripts_enabled(browser, enabled):
-        del browser, enabled
-        cannot("switch scripts off through its driver")
 
 
 engine = Chromium
@@ -388,9 +400,21 @@ def forget(browser, script):
     engine.remove_preload(browser, script)
 
 
-def set_scripts_enabled(browser, enabled):
-    """Lets the pages the browser loads from now on run scripts, or not."""
-    engine.set_scripts_enabled(browser, enabled)
+@contextlib.contextmanager
+def without_scripts(browser):
+    """A browser whose pages run no script while the block lasts: browser itself where the engine
+    can switch scripts off in it, else one of its own started so, with a fresh profile."""
+    if hasattr(engine, "without_scripts"):
+        with engine.without_scripts(browser) as same:
+            yield same
+        return
+    profile = tempfile.mkdtemp(prefix=f"snake-{engine.name}-")
+    other = engine.start(profile, scripts=False)
+    try:
+        yield other
+    finally:
+        other.quit()
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def console_errors(browser):

@@ -86,13 +86,15 @@ window.addEventListener('keydown', e => window.testKeys.push(e));
 """
 
 
-# How often the page asked the browser to call it back later: timers and animation frames.
+# How often the page asked the browser to call it back later: timers and animation frames. Only
+# the page's own code counts, which runs from the page's address: the scripts of WebKit's driver
+# set a timer each.
 CALLBACK_COUNTER = """
 window.testCallbacks = 0;
 for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
   const original = window[name];
   window[name] = function (...args) {
-    ++window.testCallbacks;
+    if (new Error().stack.includes(location.origin)) ++window.testCallbacks;
     return original.apply(this, args);
   };
 }
@@ -198,7 +200,9 @@ class Page(PageCase):
         return self.wait_for_menu()
 
     def picture(self):
-        return Picture(self.browser.find_element(By.ID, "canvas").screenshot_as_png)
+        """What the canvas shows, or None while it is hidden."""
+        canvas = self.browser.find_element(By.ID, "canvas")
+        return Picture(canvas.screenshot_as_png) if canvas.is_displayed() else None
 
     def press(self, *keys):
         ActionChains(self.browser).send_keys(*keys).perform()
@@ -567,21 +571,25 @@ class BrokenPage(unittest.TestCase):
                 self.assertTrue(self.restart_offered())
 
     def test_a_page_opened_from_a_file_says_that_it_needs_a_server(self):
-        # The browser lets a page from a file load scripts, but fetch nothing: not the program.
+        # Chromium and WebKit let a page from a file load scripts, but fetch nothing: not the
+        # program. Firefox lets it fetch the files of its own folder, and the game runs.
+        if page_driver.engine.name == "firefox":
+            self.browser.get(pathlib.Path(SITE, "index.html").as_uri())
+            canvas = self.browser.find_element(By.ID, "canvas")
+            wait_until(canvas.is_displayed, "the game's canvas")
+            self.assertFalse(self.browser.find_element(By.ID, "message").is_displayed())
+            self.assertEqual(console_errors(self.browser), [])
+            return
         line = self.line_at(pathlib.Path(SITE, "index.html").as_uri())
         self.assertTrue(line.startswith(CANNOT_START), line)
         self.assertIn("Webserver", line)
         self.assertFalse(self.restart_offered(), "loading it again cannot help")
 
     def test_a_browser_without_javascript_is_told_so(self):
-        page_driver.set_scripts_enabled(self.browser, False)
-        try:
-            with served(SITE) as url:
-                self.browser.get(url)
-                self.assertEqual(self.browser.find_element(By.TAG_NAME, "body").text,
-                                 "Das Spiel kann nicht starten: JavaScript ist ausgeschaltet.")
-        finally:
-            page_driver.set_scripts_enabled(self.browser, True)
+        with page_driver.without_scripts(self.browser) as browser, served(SITE) as url:
+            browser.get(url)
+            self.assertEqual(browser.find_element(By.TAG_NAME, "body").text,
+                             "Das Spiel kann nicht starten: JavaScript ist ausgeschaltet.")
 
     def test_a_browser_without_webassembly_is_told_so(self):
         added = before_load(self.browser, "delete window.WebAssembly;")
