@@ -11,6 +11,7 @@
 // page_driver.py starts it: node tests/web/firefox_bridge.js, puppeteer-core on NODE_PATH.
 
 const readline = require('node:readline');
+const zlib = require('node:zlib');
 
 let puppeteer;
 try {
@@ -100,9 +101,15 @@ async function afterNavigations(command) {
 }
 
 async function run(script, args) {
+  const values = argumentsFor(args);
   const result = await frame.evaluateHandle(
       (source, ...values) => new Function(source).apply(window, values), script,
-      ...argumentsFor(args));
+      ...values).catch(failure => {
+    if (/no such handle/i.test(failure.message) && values.some(value => value && typeof value.asElement === 'function')) {
+      throw new CommandError('stale element reference', 'the element\'s document is gone');
+    }
+    throw failure;
+  });
   if (result.asElement()) {
     return reference(result.asElement());
   }
@@ -147,12 +154,106 @@ async function bidiActions(actions) {
   return actions;
 }
 
-async function launch(profile, phone, scripts) {
+// Firefox paints an element at whole device pixels, its edges rounded to the nearest, while it
+// cuts a screenshot's clip at edges of its own, which can be a device pixel off and would cut each
+// picture pixel of a scaled canvas across. So the element's picture is cut here from one of the
+// whole window, at the device pixels it was painted on.
+async function elementPicture(handle) {
+  const box = await handle.evaluate(node => {
+    const r = node.getBoundingClientRect();
+    const ratio = devicePixelRatio;
+    return [r.left, r.top, r.right, r.bottom].map(edge => Math.round(edge * ratio));
+  });
+  const whole = await page.mainFrame().browsingContext.captureScreenshot({origin: 'viewport'});
+  return cropPng(Buffer.from(whole, 'base64'), box).toString('base64');
+}
+
+// The part [left, top, right, bottom) of an 8-bit RGB or RGBA PNG, as an RGBA PNG.
+function cropPng(png, [left, top, right, bottom]) {
+  let width = 0;
+  let channels = 4;
+  const data = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    const kind = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') {
+      width = body.readUInt32BE(0);
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (kind === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const out = [];
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < bottom; ++y) {
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    unfilter(raw[y * (stride + 1)], line, previous, channels);
+    if (y >= top) {
+      const row = Buffer.alloc(1 + (right - left) * 4);
+      for (let x = left; x < right; ++x) {
+        line.copy(row, 1 + (x - left) * 4, x * channels, x * channels + 3);
+        row[4 + (x - left) * 4] = 255;
+      }
+      out.push(row);
+    }
+    previous = line;
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(right - left, 0);
+  header.writeUInt32BE(bottom - top, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  return Buffer.concat([png.subarray(0, 8), chunk('IHDR', header),
+                        chunk('IDAT', zlib.deflateSync(Buffer.concat(out))),
+                        chunk('IEND', Buffer.alloc(0))]);
+}
+
+function unfilter(kind, line, previous, channels) {
+  for (let i = 0; i < line.length; ++i) {
+    const left = i >= channels ? line[i - channels] : 0;
+    const up = previous[i];
+    const corner = i >= channels ? previous[i - channels] : 0;
+    if (kind === 1) {
+      line[i] += left;
+    } else if (kind === 2) {
+      line[i] += up;
+    } else if (kind === 3) {
+      line[i] += (left + up) >> 1;
+    } else if (kind === 4) {
+      const p = left + up - corner;
+      const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
+      line[i] += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+    }
+  }
+}
+
+const CRC_TABLE = Array.from({length: 256}, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) {
+    c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  }
+  return c >>> 0;
+});
+
+function chunk(kind, body) {
+  const typed = Buffer.concat([Buffer.from(kind, 'latin1'), body]);
+  let crc = 0xFFFFFFFF;
+  for (const byte of typed) {
+    crc = CRC_TABLE[(crc ^ byte) & 0xFF] ^ (crc >>> 8);
+  }
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(body.length);
+  const sum = Buffer.alloc(4);
+  sum.writeUInt32BE((crc ^ 0xFFFFFFFF) >>> 0);
+  return Buffer.concat([length, typed, sum]);
+}
+
+async function launch(profile, phone) {
   const prefs = {'focusmanager.testmode': false, 'browser.tabs.warnOnClose': false, 'fullscreen.transition-duration.enter': '0 0',
                  'fullscreen.transition-duration.leave': '0 0'};
-  if (!scripts) {
-    prefs['javascript.enabled'] = false;
-  }
   if (phone) {
     // A phone's screen: fingers are its pointer, and touch events reach pages.
     Object.assign(prefs, {'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1,
@@ -177,7 +278,7 @@ async function launch(profile, phone, scripts) {
 }
 
 const commands = {
-  newSession: ({profile, phone, scripts}) => launch(profile, phone, scripts),
+  newSession: ({profile, phone}) => launch(profile, phone),
   quit: async () => {
     await browser.close();
     setImmediate(() => process.exit(0));
@@ -204,7 +305,8 @@ const commands = {
     await element({[ELEMENT_KEY]: id}).click();
     return null;
   },
-  elementScreenshot: ({id}) => element({[ELEMENT_KEY]: id}).screenshot({encoding: 'base64'}),
+  screenshot: () => page.mainFrame().browsingContext.captureScreenshot({origin: 'viewport'}),
+  elementScreenshot: ({id}) => elementPicture(element({[ELEMENT_KEY]: id})),
   actions: async ({actions}) => {
     await frame.browsingContext.performActions(await bidiActions(actions));
     return null;
@@ -264,7 +366,8 @@ async function answer(line) {
     }
     return {id, value: await commands[command](params || {})};
   } catch (failure) {
-    return {id, error: failure.error || 'unknown error', message: String(failure.message)};
+    const stale = /no such handle/i.test(failure.message) && 'stale element reference';
+    return {id, error: failure.error || stale || 'unknown error', message: String(failure.message)};
   }
 }
 

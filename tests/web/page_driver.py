@@ -23,7 +23,7 @@ import time
 import unittest
 
 from selenium import webdriver
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
 from selenium.webdriver.chrome.options import Options as ChromiumOptions
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
@@ -43,10 +43,15 @@ MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
 
 def wait_until(predicate, what, timeout=TIMEOUT):
-    """Polls until predicate returns something true and returns it; fails naming what."""
+    """Polls until predicate returns something true and returns it; fails naming what. A look
+    that meets an element of a document since replaced (the page loaded anew meanwhile) counts
+    as one that found nothing yet."""
     deadline = time.monotonic() + timeout
     while True:
-        value = predicate()
+        try:
+            value = predicate()
+        except StaleElementReferenceException:
+            value = None
         if value:
             return value
         if time.monotonic() > deadline:
@@ -151,8 +156,21 @@ def on_a_display_of_its_own():
         os.environ["DISPLAY"] = _display.name
 
 
+@contextlib.contextmanager
+def another_tab_in_front(browser):
+    game = browser.current_window_handle
+    browser.switch_to.new_window("tab")
+    try:
+        yield
+    finally:
+        browser.close()
+        browser.switch_to.window(game)
+
+
 class Chromium:
     name = "chromium"
+    hidden = staticmethod(another_tab_in_front)
+    frame_switch_focuses = False
 
     @staticmethod
     def start(profile, phone=False, scripts=True):
@@ -242,8 +260,8 @@ class BridgeExecutor:
 class FirefoxDriver(RemoteWebDriver):
     """Debian's Firefox behind Selenium's interface, through the bridge."""
 
-    def __init__(self, profile, phone, scripts):
-        self.start_options = {"profile": profile, "phone": phone, "scripts": scripts}
+    def __init__(self, profile, phone):
+        self.start_options = {"profile": profile, "phone": phone}
         super().__init__(command_executor=BridgeExecutor())
 
     def start_session(self, capabilities, browser_profile=None):
@@ -283,11 +301,13 @@ def w3c_touch(browser, kind, points):
 
 class Firefox:
     name = "firefox"
+    hidden = staticmethod(another_tab_in_front)
+    frame_switch_focuses = False
 
     @staticmethod
-    def start(profile, phone=False, scripts=True):
+    def start(profile, phone=False):
         on_a_display_of_its_own()
-        browser = FirefoxDriver(profile, phone, scripts)
+        browser = FirefoxDriver(profile, phone)
         browser.fingers_down = 0
         return browser
 
@@ -313,6 +333,12 @@ class Firefox:
 
     touch = staticmethod(w3c_touch)
 
+    @staticmethod
+    def without_scripts(browser):
+        del browser
+        cannot("read a page with scripts switched off: the scripts of its protocol stop too, and "
+               "this Firefox has no protocol command to switch off the page's alone")
+
 
 class WebKitDriver(webdriver.WebKitGTK):
     """MiniBrowser, its console read from what the injected catcher kept."""
@@ -327,6 +353,19 @@ class WebKitDriver(webdriver.WebKitGTK):
 
 class WebKit:
     name = "webkit"
+    # Its driver focuses a frame that a test switches to, which the page's own line is about.
+    frame_switch_focuses = True
+
+    @staticmethod
+    @contextlib.contextmanager
+    def hidden(browser):
+        # A new tab of the MiniBrowser is a window of its own, beside the page's, which stays
+        # shown; minimised, the page is hidden.
+        browser.minimize_window()
+        try:
+            yield
+        finally:
+            browser.set_window_size(*WINDOW)
 
     @classmethod
     def start(cls, profile, phone=False, scripts=True):
@@ -472,4 +511,8 @@ class PageCase(unittest.TestCase):
     def touch(self, kind, *points):
         """touchStart, touchMove or touchEnd with fingers at the points given, in CSS pixels."""
         engine.touch(self.browser, kind, points)
+
+    def hidden(self):
+        """The page hidden while the block lasts, as behind another tab, and shown again."""
+        return engine.hidden(self.browser)
 

@@ -341,6 +341,8 @@ class Embedded(BrowserCase):
     """The page in an iframe of a page from another origin (another port of the loopback)."""
 
     def test_keys_reach_the_game_after_one_click_and_a_line_says_so_before(self):
+        if page_driver.engine.frame_switch_focuses:
+            page_driver.cannot("look into a frame without its driver giving the frame the focus")
         self.before_load(CANVAS_WATCH)
         with tempfile.TemporaryDirectory() as host:
             with open(os.path.join(host, "index.html"), "w", encoding="utf-8") as page:

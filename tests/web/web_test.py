@@ -87,14 +87,15 @@ window.addEventListener('keydown', e => window.testKeys.push(e));
 
 
 # How often the page asked the browser to call it back later: timers and animation frames. Only
-# the page's own code counts, which runs from the page's address: the scripts of WebKit's driver
-# set a timer each.
+# calls from the page's own code count, which runs from the page's address: the scripts of
+# WebKit's driver set a timer each. The caller is the stack's second frame, after this one.
 CALLBACK_COUNTER = """
 window.testCallbacks = 0;
 for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
   const original = window[name];
   window[name] = function (...args) {
-    if (new Error().stack.includes(location.origin)) ++window.testCallbacks;
+    const frames = new Error().stack.split('\\n').filter(line => line.trim() && line !== 'Error');
+    if ((frames[1] || '').includes(location.origin)) ++window.testCallbacks;
     return original.apply(this, args);
   };
 }
@@ -279,6 +280,7 @@ class Page(PageCase):
         self.load()
         count = "return [window.testCallbacks, window.testFrames.length]"
         before = self.browser.execute_script(count)
+        self.assertGreater(before[0], 0, "no timer of the page counted: the counter sees nothing")
         time.sleep(1.5)  # what a timer or animation loop would fill
         self.assertEqual(self.browser.execute_script(count), before)
         # A key the menu ignores: one pass, which draws the menu as it stands and so puts nothing
@@ -403,11 +405,8 @@ document.addEventListener('visibilitychange', () =>
         key, _, _ = self.free_path(self.start_game())
         self.press(key)
         moving = wait_until(lambda: (n := len(self.frames())) > 3 and n, "the head moving")
-        game = self.browser.current_window_handle
-        self.browser.switch_to.new_window("tab")
-        time.sleep(4)  # four ticks of a hidden page's timers
-        self.browser.close()
-        self.browser.switch_to.window(game)
+        with self.hidden():
+            time.sleep(4)  # four ticks of a hidden page's timers
         changes = wait_until(lambda: (c := self.browser.execute_script(
             "return window.testVisibility")) and len(c) >= 2 and c, "the page hidden and shown")
         (hidden, at_hiding), (shown, at_showing) = changes[:2]
