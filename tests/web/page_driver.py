@@ -284,9 +284,10 @@ def w3c_touch(browser, kind, points):
     """A touch as WebDriver's actions give it, one pointer of type touch per finger; the fingers
     of a touch that began stay down between calls until it ends."""
     builder = ActionBuilder(browser)
-    fingers = [builder.add_pointer_input(POINTER_TOUCH, f"finger{i}") for i in range(max(1, len(points)))]
+    count = browser.fingers_down if kind == "touchEnd" else len(points)
+    fingers = [builder.add_pointer_input(POINTER_TOUCH, f"finger{i}") for i in range(count)]
     if kind == "touchEnd":
-        for finger in fingers[:browser.fingers_down]:
+        for finger in fingers:
             finger.create_pointer_up(button=0)
         browser.fingers_down = 0
     else:

@@ -179,7 +179,8 @@ class Phone(BrowserCase):
         controls = self.rect("controls")
         problems = []
         short = min(width, height)
-        if board[2] < 0.85 * short - 1 or board[2] != board[3]:
+        # Firefox gives a box's sides in single precision.
+        if board[2] < 0.85 * short - 1 or abs(board[2] - board[3]) > 0.001:
             problems.append(f"board {board[2]} x {board[3]} on a short side of {short}")
         # Within the 1/64 px of the browser's layout.
         if abs(board[2] * ratio - round(board[2] * ratio)) > 0.05:

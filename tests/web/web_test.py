@@ -489,7 +489,9 @@ document.addEventListener('visibilitychange', () =>
         wait_until(lambda: self.browser.execute_script(full), "full screen")
         ActionChains(self.browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
         wait_until(lambda: not self.browser.execute_script(full), "the page back from full screen")
-        self.assertTrue(self.shows_menu(self.picture()), "Alt+Enter reached the game")
+        # The window may still be settling into its old size, a picture of it half redrawn.
+        wait_until(lambda: (p := self.picture()) and self.shows_menu(p),
+                   "the menu as it was: Alt+Enter reached the game")
 
 
 class ContractPage(unittest.TestCase):
