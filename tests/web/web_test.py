@@ -493,6 +493,13 @@ document.addEventListener('visibilitychange', () =>
         wait_until(lambda: (p := self.picture()) and self.shows_menu(p),
                    "the menu as it was: Alt+Enter reached the game")
 
+    def test_alt_enter_where_pages_have_no_full_screen_leaves_the_page_as_it_is(self):
+        # The WebKit of phones offers a page no full screen of its own elements.
+        self.before_load("delete Element.prototype.requestFullscreen;")
+        self.load()
+        ActionChains(self.browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        self.start_game()
+
 
 class ContractPage(unittest.TestCase):
     """The platform contract's table of cases, run by the browser's platform in a page of its own
