@@ -167,6 +167,11 @@ stage_web() {
     --extra-arg=--sysroot="$sysroot" --extra-arg=-isystem"$sysroot/include/c++/v1" \
     --extra-arg=-isystem"$sysroot/include"
   ctest --test-dir build-web -j "$jobs" --output-on-failure --no-tests=error
+  # What an engine cannot do, its tests skip, saying why; ctest shows no passing test's output.
+  echo "Skipped in the page's tests:"
+  { grep -h '\.\.\. skipped ' build-web/Testing/Temporary/LastTest.log || true; } |
+    sed -E 's/^ *([A-Za-z_]+) \(__main__\.([A-Za-z]+)[^)]*\)(.*) \.\.\. skipped (.*)$/  \2.\1\3: \4/' |
+    sort -u
 }
 
 # ---- the run ---------------------------------------------------------------------------------

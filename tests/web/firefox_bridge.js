@@ -6,7 +6,7 @@
 //   in:  {"id": 1, "command": "findElement", "params": {...}}
 //   out: {"id": 1, "value": ...} or {"id": 1, "error": "no such element", "message": "..."}
 // Elements and windows are named by numbers of this process. Besides Selenium's commands, a few
-// of the tests' own (addPreload, setViewport, touch, ...) reach what Firefox offers beyond them.
+// of the tests' own (addPreload, setViewport, ...) reach what Firefox offers beyond them.
 //
 // page_driver.py starts it: node tests/web/firefox_bridge.js, puppeteer-core on NODE_PATH.
 
@@ -311,16 +311,8 @@ const commands = {
     await frame.browsingContext.performActions(await bidiActions(actions));
     return null;
   },
-  clearActionState: async () => {
-    await frame.browsingContext.releaseActions();
-    return null;
-  },
   switchToFrame: async ({id}) => {
     frame = id === null ? page.mainFrame() : await element(id).contentFrame();
-    return null;
-  },
-  switchToParentFrame: () => {
-    frame = frame.parentFrame() || frame;
     return null;
   },
   w3cGetCurrentWindowHandle: () => handleOf(page),

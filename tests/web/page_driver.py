@@ -27,7 +27,6 @@ from selenium.common.exceptions import StaleElementReferenceException, WebDriver
 from selenium.webdriver.chrome.options import Options as ChromiumOptions
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
-from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.remote.webdriver import WebDriver as RemoteWebDriver
 from selenium.webdriver.webkitgtk.options import Options as WebKitOptions
 
@@ -171,10 +170,11 @@ class Chromium:
     name = "chromium"
     hidden = staticmethod(another_tab_in_front)
     frame_switch_focuses = False
+    no_touch_screen = None
 
     @staticmethod
-    def start(profile, phone=False, scripts=True):
-        del phone, scripts  # DevTools emulates a phone and switches scripts off in any window
+    def start(profile, phone=False):
+        del phone  # DevTools emulates a phone in any window
         options = ChromiumOptions()
         for argument in ("--headless", "--disable-gpu", "--no-first-run",
                          "--disable-background-networking", "--disable-component-update",
@@ -304,6 +304,7 @@ class Firefox:
     name = "firefox"
     hidden = staticmethod(another_tab_in_front)
     frame_switch_focuses = False
+    no_touch_screen = None
 
     @staticmethod
     def start(profile, phone=False):
@@ -325,8 +326,8 @@ class Firefox:
         if width == 0:
             width, height = browser.execute_script("return [innerWidth, innerHeight]")
         # Firefox has no mobile mode; a phone's touch screen is the profile's (see start).
-        browser.bridge("setViewport", width=width, height=height, deviceScaleFactor=ratio,
-                       hasTouch=phone)
+        del phone
+        browser.bridge("setViewport", width=width, height=height, deviceScaleFactor=ratio)
 
     @staticmethod
     def end_emulation(browser):
@@ -356,6 +357,7 @@ class WebKit:
     name = "webkit"
     # Its driver focuses a frame that a test switches to, which the page's own line is about.
     frame_switch_focuses = True
+    no_touch_screen = "emulate a phone's touch screen: its driver's touch actions arrive as a mouse"
 
     @staticmethod
     @contextlib.contextmanager
@@ -370,7 +372,7 @@ class WebKit:
 
     @classmethod
     def start(cls, profile, phone=False, scripts=True):
-        del phone  # no touch screen to be had: Phone skips (see touch)
+        del phone  # no touch screen to be had (no_touch_screen)
         on_a_display_of_its_own()
         if not _injected:
             _injected[0] = CONSOLE_CATCHER
@@ -400,19 +402,25 @@ class WebKit:
 
     @staticmethod
     def emulate(browser, width, height, ratio, phone):
-        del browser, width, height, ratio
-        cannot("emulate a phone's touch screen through its driver" if phone
-               else "emulate another device pixel ratio through its driver")
+        del browser, width, height, ratio, phone
+        cannot("emulate another device pixel ratio through its driver")
 
     @staticmethod
     def end_emulation(browser):
         del browser
 
-    @staticmethod
-    def touch(browser, kind, points):
-        del browser, kind, points
-        cannot("touch: its driver's touch actions arrive as a mouse")
-
+    @classmethod
+    @contextlib.contextmanager
+    def without_scripts(cls, browser):
+        # Its driver switches scripts off only for a browser as it starts.
+        del browser
+        profile = tempfile.mkdtemp(prefix="snake-webkit-")
+        other = cls.start(profile, scripts=False)
+        try:
+            yield other
+        finally:
+            other.quit()
+            shutil.rmtree(profile, ignore_errors=True)
 
 
 engine = Chromium
@@ -440,21 +448,10 @@ def forget(browser, script):
     engine.remove_preload(browser, script)
 
 
-@contextlib.contextmanager
 def without_scripts(browser):
-    """A browser whose pages run no script while the block lasts: browser itself where the engine
-    can switch scripts off in it, else one of its own started so, with a fresh profile."""
-    if hasattr(engine, "without_scripts"):
-        with engine.without_scripts(browser) as same:
-            yield same
-        return
-    profile = tempfile.mkdtemp(prefix=f"snake-{engine.name}-")
-    other = engine.start(profile, scripts=False)
-    try:
-        yield other
-    finally:
-        other.quit()
-        shutil.rmtree(profile, ignore_errors=True)
+    """A context whose browser's pages run no script: browser itself where the engine can switch
+    scripts off in it, else one of its own started so, with a fresh profile."""
+    return engine.without_scripts(browser)
 
 
 def console_errors(browser):
@@ -471,6 +468,8 @@ class PageCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        if cls.phone and engine.no_touch_screen:
+            cannot(engine.no_touch_screen)
         cls.server = serve(cls.site)
         cls.url = f"http://127.0.0.1:{cls.server.server_port}/"
         cls.profile = tempfile.mkdtemp(prefix=f"snake-{engine.name}-")

@@ -23,7 +23,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import page_driver
-from page_driver import (ENGINES, TIMEOUT, WINDOW, PageCase, QuietHandler, before_load,
+from page_driver import (ENGINES, TIMEOUT, PageCase, QuietHandler, before_load,
                          console_errors, forget, serve, start_browser, wait_until)
 from xharness.pictures import read_png
 from xharness.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
