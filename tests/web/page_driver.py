@@ -1,7 +1,7 @@
-"""The page's site served on loopback and a browser driven headless, for the page's tests and its
-figures: Debian's Chromium (Selenium and its DevTools protocol), Firefox ESR (puppeteer-core over
-WebDriver BiDi, through tests/web/firefox_bridge.js) or WebKitGTK's MiniBrowser (Selenium and
-WebKitWebDriver, on an Xvfb of its own). Each browser object answers Selenium's WebDriver
+"""The page's site served on loopback and a browser driven by a program, for the page's tests and
+its figures: Debian's headless Chromium (Selenium and its DevTools protocol), Firefox ESR
+(puppeteer-core over WebDriver BiDi, through tests/web/firefox_bridge.js) or WebKitGTK's
+MiniBrowser (Selenium and WebKitWebDriver), these two on an Xvfb of their own. Each browser object answers Selenium's WebDriver
 interface, so a test's keys, elements, frames and windows read the same in all three; what lies
 beyond that interface (scripts run before a page's own, emulated screens and touches, switching
 scripts off) goes through the functions here, and an engine that cannot do it skips the test,
@@ -104,7 +104,8 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
             return super().do_GET()
         if self.path.startswith(_INJECTED_PATH):
             number = self.path[len(_INJECTED_PATH):].removesuffix(".js")
-            return self._answer(_injected.get(int(number) if number.isdigit() else 0), "text/javascript")
+            script = _injected.get(int(number)) if number.isdigit() else None
+            return self._answer(script, "text/javascript")
         path = pathlib.Path(self.translate_path(self.path))
         if path.is_dir():
             path = path / "index.html"
@@ -166,11 +167,16 @@ def another_tab_in_front(browser):
         browser.switch_to.window(game)
 
 
-class Chromium:
-    name = "chromium"
+class Engine:
+    """What most engines do: a page hidden behind another tab, frames looked into as they are,
+    touch screens emulated; why not where one cannot."""
     hidden = staticmethod(another_tab_in_front)
     frame_switch_focuses = False
     no_touch_screen = None
+
+
+class Chromium(Engine):
+    name = "chromium"
 
     @staticmethod
     def start(profile, phone=False):
@@ -300,11 +306,8 @@ def w3c_touch(browser, kind, points):
     builder.perform()
 
 
-class Firefox:
+class Firefox(Engine):
     name = "firefox"
-    hidden = staticmethod(another_tab_in_front)
-    frame_switch_focuses = False
-    no_touch_screen = None
 
     @staticmethod
     def start(profile, phone=False):
@@ -353,7 +356,7 @@ class WebKitDriver(webdriver.WebKitGTK):
         return [{"level": "SEVERE", "message": line} for line in said]
 
 
-class WebKit:
+class WebKit(Engine):
     name = "webkit"
     # Its driver focuses a frame that a test switches to, which the page's own line is about.
     frame_switch_focuses = True

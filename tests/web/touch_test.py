@@ -1,4 +1,4 @@
-"""The page as a phone and as a gamepad player meet it, in a headless browser: a phone's screen,
+"""The page as a phone and as a gamepad player meet it, in a browser: a phone's screen,
 its pixel ratio and its touches emulated (page_driver.py says how in each engine), a gamepad
 stubbed into navigator.getGamepads before the page loads, and the page embedded in a page from
 another origin.

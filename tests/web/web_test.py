@@ -1,4 +1,4 @@
-"""The page in a headless browser, as a player meets it: served from a loopback server, keys typed
+"""The page in a browser, as a player meets it: served from a loopback server, keys typed
 through the browser's input, pictures taken as screenshots of the canvas.
 
 Run with Debian's Python (python3-selenium), tools/ on the module path, in Chromium, Firefox or
