@@ -24,7 +24,7 @@ try {
 }
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
-const FIREFOX = process.env.SNAKE_FIREFOX || '/usr/bin/firefox-esr';
+const FIREFOX = '/usr/bin/firefox-esr';
 
 class CommandError extends Error {
   constructor(error, message) {
@@ -252,19 +252,27 @@ function chunk(kind, body) {
 }
 
 async function launch(profile, phone) {
-  const prefs = {'focusmanager.testmode': false, 'browser.tabs.warnOnClose': false, 'fullscreen.transition-duration.enter': '0 0',
-                 'fullscreen.transition-duration.leave': '0 0'};
+  const prefs = {
+    // The window's own focus, as a player's window has it, which the page's line for an embedded
+    // page and its full screen depend on.
+    'focusmanager.testmode': false,
+    'browser.tabs.warnOnClose': false,
+    'fullscreen.transition-duration.enter': '0 0',
+    'fullscreen.transition-duration.leave': '0 0',
+  };
   if (phone) {
     // A phone's screen: fingers are its pointer, and touch events reach pages.
     Object.assign(prefs, {'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1,
                           'dom.w3c_touch_events.enabled': 1});
   }
+  // On a display: headless, Firefox's window never has the focus. A first page other than a blank
+  // one, whose focus Firefox gives to its address bar instead of the page.
   browser = await puppeteer.launch({
     browser: 'firefox', executablePath: FIREFOX, headless: false, userDataDir: profile,
-    extraPrefsFirefox: prefs, args: ['--width=900', '--height=1000', 'data:text/html,'], defaultViewport: null,
+    extraPrefsFirefox: prefs, args: ['--width=900', '--height=1000', 'data:text/html,'],
+    defaultViewport: null,
   });
   page = (await browser.pages())[0];
-  await page.bringToFront();
   frame = page.mainFrame();
   listen(page);
   browser.on('targetcreated', async target => {
@@ -307,8 +315,9 @@ const commands = {
   },
   screenshot: () => page.mainFrame().browsingContext.captureScreenshot({origin: 'viewport'}),
   elementScreenshot: ({id}) => elementPicture(element({[ELEMENT_KEY]: id})),
+  // Actions go to the window's viewport, whichever frame the finds go to.
   actions: async ({actions}) => {
-    await frame.browsingContext.performActions(await bidiActions(actions));
+    await page.mainFrame().browsingContext.performActions(await bidiActions(actions));
     return null;
   },
   switchToFrame: async ({id}) => {
