@@ -80,6 +80,27 @@ window.pageDriverConsole = [];
                    e => window.pageDriverConsole.push('Uncaught (in promise) ' + e.reason));
 }
 """
+# A frame's answer to a script its parent sends it, for a driver that can look into a frame only
+# by focusing it; FRAME_ASK, run in the parent with the frame element and the script, sends it.
+FRAME_HELPER = """
+addEventListener('message', event => {
+  if (event.data && typeof event.data.pageDriverScript === 'string') {
+    const value = new Function(event.data.pageDriverScript)();
+    event.source.postMessage({pageDriverAnswer: event.data.asked, value}, '*');
+  }
+});
+"""
+FRAME_ASK = """
+const [frame, script, done] = arguments;
+const asked = Math.random();
+addEventListener('message', function answer(event) {
+  if (event.data && event.data.pageDriverAnswer === asked) {
+    removeEventListener('message', answer);
+    done(event.data.value);
+  }
+});
+frame.contentWindow.postMessage({pageDriverScript: script, asked}, '*');
+"""
 
 
 def _with_injected(html):
@@ -168,11 +189,18 @@ def another_tab_in_front(browser):
 
 
 class Engine:
-    """What most engines do: a page hidden behind another tab, frames looked into as they are,
-    touch screens emulated; why not where one cannot."""
+    """What most engines do: a page hidden behind another tab, a frame's script run by switching
+    to the frame, touch screens emulated; why not where one cannot."""
     hidden = staticmethod(another_tab_in_front)
-    frame_switch_focuses = False
     no_touch_screen = None
+
+    @staticmethod
+    def in_frame(browser, frame, script):
+        browser.switch_to.frame(frame)
+        try:
+            return browser.execute_script(script)
+        finally:
+            browser.switch_to.default_content()
 
 
 class Chromium(Engine):
@@ -358,8 +386,6 @@ class WebKitDriver(webdriver.WebKitGTK):
 
 class WebKit(Engine):
     name = "webkit"
-    # Its driver focuses a frame that a test switches to, which the page's own line is about.
-    frame_switch_focuses = True
     no_touch_screen = "emulate a phone's touch screen: its driver's touch actions arrive as a mouse"
 
     @staticmethod
@@ -373,12 +399,18 @@ class WebKit(Engine):
         finally:
             browser.set_window_size(*WINDOW)
 
+    @staticmethod
+    def in_frame(browser, frame, script):
+        # Its driver gives a frame it switches to the focus, which an embedded page's line is
+        # about: the script goes to the frame as a message instead (FRAME_HELPER).
+        return browser.execute_async_script(FRAME_ASK, frame, script)
+
     @classmethod
     def start(cls, profile, phone=False, scripts=True):
         del phone  # no touch screen to be had (no_touch_screen)
         on_a_display_of_its_own()
         if not _injected:
-            _injected[0] = CONSOLE_CATCHER
+            _injected[0] = CONSOLE_CATCHER + FRAME_HELPER
         options = WebKitOptions()
         options.binary_location = MINIBROWSER
         options.add_argument("--automation")
@@ -518,4 +550,9 @@ class PageCase(unittest.TestCase):
     def hidden(self):
         """The page hidden while the block lasts, as behind another tab, and shown again."""
         return engine.hidden(self.browser)
+
+    def in_frame(self, frame, script):
+        """What script returns, run in the page of the frame element given, which keeps the focus
+        it had."""
+        return engine.in_frame(self.browser, frame, script)
 

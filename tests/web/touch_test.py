@@ -342,8 +342,6 @@ class Embedded(BrowserCase):
     """The page in an iframe of a page from another origin (another port of the loopback)."""
 
     def test_keys_reach_the_game_after_one_click_and_a_line_says_so_before(self):
-        if page_driver.engine.frame_switch_focuses:
-            page_driver.cannot("look into a frame without its driver giving the frame the focus")
         self.before_load(CANVAS_WATCH)
         with tempfile.TemporaryDirectory() as host:
             with open(os.path.join(host, "index.html"), "w", encoding="utf-8") as page:
@@ -355,24 +353,24 @@ class Embedded(BrowserCase):
                 self.browser.get(f"http://127.0.0.1:{other.server_port}/")
                 self.browser.get_log("browser")
                 frame = self.browser.find_element(By.TAG_NAME, "iframe")
-                self.browser.switch_to.frame(frame)
-                wait_until(lambda: self.js("return window.testMenu"), "the menu in the frame")
-                line = self.browser.find_element(By.ID, "focus-line")
-                self.assertTrue(line.is_displayed())
-                self.assertEqual(line.text, "Zum Spielen einmal auf das Spielfeld klicken.")
-                self.browser.switch_to.default_content()
+                def in_frame(script):
+                    return self.in_frame(frame, script)
+
+                wait_until(lambda: in_frame("return window.testMenu"), "the menu in the frame")
+                line = ("const line = document.getElementById('focus-line');"
+                        "return [line.getClientRects().length > 0, line.textContent];")
+                self.assertEqual(in_frame(line),
+                                 [True, "Zum Spielen einmal auf das Spielfeld klicken."])
                 ActionChains(self.browser).send_keys(Keys.F1).perform()
                 time.sleep(0.5)
-                self.browser.switch_to.frame(frame)
-                self.assertEqual(self.title(), "snake", "a key went through")
-                self.browser.switch_to.default_content()
+                title = "return document.querySelector('title').textContent"
+                self.assertEqual(in_frame(title), "snake", "a key went through")
                 ActionChains(self.browser).move_to_element(frame).click().perform()
-                self.browser.switch_to.frame(frame)
-                wait_until(lambda: not line.is_displayed(), "the line gone after the click")
+                wait_until(lambda: not in_frame(line)[0], "the line gone after the click")
                 ActionChains(self.browser).send_keys(Keys.F1).perform()
-                self.wait_for_game()
+                wait_until(lambda: in_frame(title) == GAME_CAPTION, "a new game")
+                wait_until(lambda: not in_frame("return window.testMenu"), "the game's board")
             finally:
-                self.browser.switch_to.default_content()
                 other.shutdown()
                 other.server_close()
 
