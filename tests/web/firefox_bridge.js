@@ -17,9 +17,10 @@ let puppeteer;
 try {
   puppeteer = require('puppeteer-core');
 } catch (missing) {
-  process.stderr.write('puppeteer-core is not installed for the page\'s tests: tools/test.sh web ' +
-                       'installs it (npm ci of tests/web/package.json) into build-web/page-driver ' +
-                       `and names its node_modules in NODE_PATH (${missing.message})\n`);
+  process.stderr.write('puppeteer-core is not installed for the page\'s tests: tools/test.sh ' +
+                       'web installs it (npm ci of tests/web/package.json) into ' +
+                       'build-web/page-driver and names its node_modules in NODE_PATH ' +
+                       `(${missing.message})\n`);
   process.exit(1);
 }
 
@@ -105,7 +106,8 @@ async function run(script, args) {
   const result = await frame.evaluateHandle(
       (source, ...values) => new Function(source).apply(window, values), script,
       ...values).catch(failure => {
-    if (/no such handle/i.test(failure.message) && values.some(value => value && typeof value.asElement === 'function')) {
+    const withElements = values.some(value => value && typeof value.asElement === 'function');
+    if (/no such handle/i.test(failure.message) && withElements) {
       throw new CommandError('stale element reference', 'the element\'s document is gone');
     }
     throw failure;

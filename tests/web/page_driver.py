@@ -1,11 +1,11 @@
 """The page's site served on loopback and a browser driven by a program, for the page's tests and
 its figures: Debian's headless Chromium (Selenium and its DevTools protocol), Firefox ESR
 (puppeteer-core over WebDriver BiDi, through tests/web/firefox_bridge.js) or WebKitGTK's
-MiniBrowser (Selenium and WebKitWebDriver), these two on an Xvfb of their own. Each browser object answers Selenium's WebDriver
-interface, so a test's keys, elements, frames and windows read the same in all three; what lies
-beyond that interface (scripts run before a page's own, emulated screens and touches, switching
-scripts off) goes through the functions here, and an engine that cannot do it skips the test,
-saying so."""
+MiniBrowser (Selenium and WebKitWebDriver), these two on an Xvfb of their own. Each browser
+object answers Selenium's WebDriver interface, so a test's keys, elements, frames and windows
+read the same in all three; what lies beyond that interface (scripts run before a page's own,
+emulated screens and touches, switching scripts off) goes through the functions here, and an
+engine that cannot do it skips the test, saying so."""
 
 import atexit
 import contextlib
@@ -205,6 +205,7 @@ class Engine:
 
 class Chromium(Engine):
     name = "chromium"
+    tools = (("chromium", "chromium"), ("chromedriver", "chromium-driver"))
 
     @staticmethod
     def start(profile, phone=False):
@@ -244,8 +245,8 @@ class Chromium(Engine):
 
     @staticmethod
     def touch(browser, kind, points):
-        browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
-            "type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+        fingers = [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]
+        browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": fingers})
 
     @staticmethod
     @contextlib.contextmanager
@@ -279,7 +280,8 @@ class BridgeExecutor:
                                      f"during {command}")
         answer = json.loads(line)
         if "error" in answer:
-            return {"status": 500, "value": {"error": answer["error"], "message": answer["message"]}}
+            return {"status": 500,
+                    "value": {"error": answer["error"], "message": answer["message"]}}
         return {"status": 0, "value": answer["value"]}
 
     def close(self):
@@ -336,6 +338,7 @@ def w3c_touch(browser, kind, points):
 
 class Firefox(Engine):
     name = "firefox"
+    tools = (("/usr/bin/firefox-esr", "firefox-esr"), ("node", "nodejs"))
 
     @staticmethod
     def start(profile, phone=False):
@@ -386,6 +389,7 @@ class WebKitDriver(webdriver.WebKitGTK):
 
 class WebKit(Engine):
     name = "webkit"
+    tools = (("WebKitWebDriver", "webkit2gtk-driver"), (MINIBROWSER, "libwebkit2gtk-4.1-0"))
     no_touch_screen = "emulate a phone's touch screen: its driver's touch actions arrive as a mouse"
 
     @staticmethod
@@ -467,9 +471,27 @@ def use_engine(name):
     engine = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[name]
 
 
+def require_engine():
+    """Skips the test when the machine lacks what the engine in use needs, naming it; on CI
+    (CI set) a missing tool is a broken machine, and the test fails instead."""
+    missing = [f"{tool} (Debian package {package})" for tool, package in engine.tools
+               if not shutil.which(tool) and not os.path.exists(tool)]
+    node_path = [folder for folder in os.environ.get("NODE_PATH", "").split(":") if folder]
+    if engine is Firefox and not any(pathlib.Path(folder, "puppeteer-core").is_dir()
+                                     for folder in node_path):
+        missing.append("puppeteer-core on NODE_PATH (npm ci of tests/web/package.json, "
+                       "as tools/test.sh web does)")
+    if missing:
+        message = f"the page's tests in {engine.name} need " + " and ".join(missing)
+        if os.environ.get("CI"):
+            raise RuntimeError(message + "; CI must provide them")
+        raise unittest.SkipTest(message)
+
+
 def start_browser(profile, phone=False):
-    """A headless browser of the engine in use with a fresh profile in profile and its console
-    kept for reading; phone: a touch screen to emulate where the engine needs that at start."""
+    """A browser of the engine in use with a fresh profile in profile and its console kept for
+    reading; phone: a touch screen to emulate where the engine needs that at start."""
+    require_engine()
     return engine.start(profile, phone)
 
 
@@ -508,7 +530,13 @@ class PageCase(unittest.TestCase):
         cls.server = serve(cls.site)
         cls.url = f"http://127.0.0.1:{cls.server.server_port}/"
         cls.profile = tempfile.mkdtemp(prefix=f"snake-{engine.name}-")
-        cls.browser = start_browser(cls.profile, cls.phone)
+        try:
+            cls.browser = start_browser(cls.profile, cls.phone)
+        except BaseException:
+            cls.server.shutdown()
+            cls.server.server_close()
+            shutil.rmtree(cls.profile, ignore_errors=True)
+            raise
 
     @classmethod
     def tearDownClass(cls):
