@@ -442,12 +442,24 @@ class WebKit(Engine):
 
     @staticmethod
     def emulate(browser, width, height, ratio, phone):
-        del browser, width, height, ratio, phone
-        cannot("emulate another device pixel ratio through its driver")
+        # Another screen of one device pixel a CSS pixel is a window of that size inside, which
+        # the driver can make: the window's own frame and bars taken off first.
+        if phone or ratio != 1 or width == 0:
+            cannot("emulate another device pixel ratio through its driver")
+        outer = browser.get_window_size()
+        inner = browser.execute_script("return [innerWidth, innerHeight]")
+        wanted = (width + outer["width"] - inner[0], height + outer["height"] - inner[1])
+        made = browser.set_window_rect(width=wanted[0], height=wanted[1])
+        if (made["width"], made["height"]) != wanted:
+            # The MiniBrowser's toolbar keeps its window some 450 pixels wide at least.
+            cannot(f"make a window of {width} x {height} CSS pixels inside: the MiniBrowser's "
+                   f"window for it stays {made['width']} x {made['height']}")
+        wait_until(lambda: browser.execute_script("return [innerWidth, innerHeight]")
+                   == [width, height], f"a window of {width} x {height} CSS pixels inside")
 
     @staticmethod
     def end_emulation(browser):
-        del browser
+        browser.set_window_size(*WINDOW)
 
     @classmethod
     @contextlib.contextmanager
