@@ -180,14 +180,19 @@ class Phone(BrowserCase):
         of its own."""
         x, y = start
         self.touch("touchStart", (x, y))
-        for dx, dy in ways:
-            begun = self.lit_count()
-            for _ in range(8):
-                x, y = x + 5 * dx, y + 5 * dy
-                self.touch("touchMove", (x, y))
-            step = (8 * dx, 8 * dy)
-            wait_until(lambda: runs(self.lit_since(begun), step) >= 2, f"the head going {step}")
-        self.touch("touchEnd")
+        try:
+            for dx, dy in ways:
+                begun = self.lit_count()
+                for _ in range(8):
+                    x, y = x + 5 * dx, y + 5 * dy
+                    self.touch("touchMove", (x, y))
+                step = (8 * dx, 8 * dy)
+                wait_until(lambda: runs(self.lit_since(begun), step) >= 2,
+                           f"the head going {step}")
+        finally:
+            # Lifted also when the head did not go: a finger left down would spoil the touches
+            # of the next phone's page.
+            self.touch("touchEnd")
 
     def layout_problems(self, width, height, ratio):
         board = self.rect("canvas")
