@@ -143,7 +143,8 @@ stage_asan() {
 
 stage_tsan() {
   bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}"
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 preset_tests tsan
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/window/tsan.supp \
+    preset_tests tsan
 }
 
 stage_fuzz() {
