@@ -23,7 +23,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
-from web_page import serve, start_browser  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
+from page_driver import serve, start_browser  # noqa: E402
 from common.screen import GAME_CAPTION  # noqa: E402
 
 # The time of the first picture the page puts on its canvas, from the navigation's start.

@@ -12,8 +12,9 @@ import shutil
 import sys
 import tempfile
 
-from web_page import serve, start_browser, wait_until
-from common.screen import GAME_CAPTION
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
+from page_driver import serve, start_browser, wait_until  # noqa: E402
+from common.screen import GAME_CAPTION  # noqa: E402
 
 DOCS = pathlib.Path(__file__).resolve().parent.parent / "docs"
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}

@@ -13,7 +13,8 @@
 #   tsan      the whole suite under ThreadSanitizer
 #   fuzz      the BMP decoder under libFuzzer for 60 s
 #   windows   the Windows build, its tests under Wine, its own code against .clang-tidy
-#   web       the page, its code against .clang-tidy, its tests in headless Chromium
+#   web       the page, its code against .clang-tidy, its tests in headless Chromium, Firefox and
+#             WebKitGTK
 #
 # Usage: bash tools/test.sh [stage...]      e.g. bash tools/test.sh release web
 # Environment: SNAKE_JOBS (every core), the jobs of its builds and tests (tools/jobs.sh).
@@ -150,7 +151,8 @@ stage_asan() {
 
 stage_tsan() {
   bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}"
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 preset_tests tsan -LE 'gnome|kde'
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/window/tsan.supp \
+    preset_tests tsan -LE 'gnome|kde'
 }
 
 stage_fuzz() {
@@ -179,8 +181,16 @@ stage_windows() {
 }
 
 stage_web() {
-  bash tools/install-deps.sh clang clang-tidy chromium chromium-driver python3-selenium
+  bash tools/install-deps.sh clang clang-tidy chromium chromium-driver python3-selenium \
+    firefox-esr webkit2gtk-driver xvfb python3-xlib nodejs
+  # npm comes with some builds of nodejs, which then refuse Debian's package of it.
+  command -v npm >/dev/null || bash tools/install-deps.sh npm
   bash tools/web.sh --tests
+  # puppeteer-core, the page tests' way to Firefox, as the lockfile pins it; never a browser of its
+  # own.
+  mkdir -p build-web/page-driver
+  cp tests/web/package.json tests/web/package-lock.json build-web/page-driver/
+  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix build-web/page-driver --no-audit --no-fund
   # clang-tidy reads the browser build's compile commands; emcc's target and Debian's copy of its
   # system headers are named for it, as it does not know emcc.
   local sysroot=/usr/share/emscripten/cache/sysroot
@@ -189,6 +199,11 @@ stage_web() {
     --extra-arg=--sysroot="$sysroot" --extra-arg=-isystem"$sysroot/include/c++/v1" \
     --extra-arg=-isystem"$sysroot/include"
   ctest --test-dir build-web --output-on-failure --no-tests=error
+  # What an engine cannot do, its tests skip, saying why; ctest shows no passing test's output.
+  echo "Skipped in the page's tests:"
+  { grep -h '\.\.\. skipped ' build-web/Testing/Temporary/LastTest.log || true; } |
+    sed -E 's/^ *([A-Za-z_]+) \(__main__\.([A-Za-z]+)[^)]*\)(.*) \.\.\. skipped (.*)$/  \2.\1\3: \4/' |
+    sort -u
 }
 
 # ---- the run ---------------------------------------------------------------------------------

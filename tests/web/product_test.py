@@ -1,9 +1,12 @@
-"""The page as players and hosts meet it beyond the game's picture, in headless Chromium: the
-caption line beside the board, the touch controls, a new game each visit, the whole board in any
-window, a strict content policy, and the page installed and played without a network.
+"""The page as players and hosts meet it beyond the game's picture, in one engine: the caption
+line beside the board, the touch controls, a new game each visit, the whole board in any window, a
+strict content policy, and the page installed and played without a network. What the engine in
+use cannot do (emulate a phone's touch screen or another window, keep a page's files in a service
+worker) its tests skip, saying so.
 
-Run with Debian's Python (python3-selenium), tools/ on the module path:
-PYTHONPATH=tools /usr/bin/python3 tests/web/product_test.py --site build-web/site
+Run with Debian's Python (python3-selenium), tools/ and tests/window/ on the module path:
+PYTHONPATH=tools:tests/window /usr/bin/python3 tests/web/product_test.py --site build-web/site \
+    --engine firefox
 """
 
 import argparse
@@ -18,7 +21,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_page import PageCase, QuietHandler, serve, wait_until
+import page_driver
+from page_driver import ENGINES, PageCase, QuietHandler, cannot, serve, wait_until
 from common.screen import GAME_CAPTION, HEAD_START, MENU_LINES
 
 ENDED_LINE = "Das Spiel ist beendet."
@@ -60,17 +64,8 @@ class ProductCase(PageCase):
     def js(self, script, *args):
         return self.browser.execute_script(script, *args)
 
-    def cdp(self, command, **params):
-        return self.browser.execute_cdp_cmd(command, params)
-
-    def emulate(self, width, height, ratio, touch):
-        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                 deviceScaleFactor=ratio, mobile=touch)
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
-
     def tearDown(self):
-        self.cdp("Emulation.clearDeviceMetricsOverride")
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+        self.end_emulation()
         super().tearDown()
 
     def load(self, url=None):
@@ -96,9 +91,8 @@ class ProductCase(PageCase):
 
     def tap(self, element_id):
         left, top, width, height = self.rect(element_id)
-        point = [{"x": left + width / 2, "y": top + height / 2, "id": 0}]
-        self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
-        self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.touch("touchStart", (left + width / 2, top + height / 2))
+        self.touch("touchEnd")
 
     def swipe_right(self):
         """One finger moved right over the board; returns once the head has moved."""
@@ -109,11 +103,10 @@ class ProductCase(PageCase):
             return any(cell not in before and cell[1] == HEAD_START[1] and cell[0] > HEAD_START[0]
                        for cell in self.js(LIT_CELLS))
 
-        self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.touch("touchStart", (x, y))
         for step in range(1, 5):  # 20 CSS pixels, one swipe
-            self.cdp("Input.dispatchTouchEvent", type="touchMove",
-                     touchPoints=[{"x": x + 5 * step, "y": y}])
-        self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+            self.touch("touchMove", (x + 5 * step, y))
+        self.touch("touchEnd")
         wait_until(moved, "the head moving right")
 
     def wait_for_stillness(self):
@@ -145,38 +138,65 @@ def overlap(a, b):
             min(a[1] + a[3], b[1] + b[3]) > max(a[1], b[1]))
 
 
-class CaptionLine(ProductCase):
+class CaptionCase(ProductCase):
     """The caption in a line of the page's own, where no title bar shows it."""
 
+    def shows_the_caption(self, width, height, start):
+        """Loads the page, starts a game by start and checks the caption's line in a screen of
+        width x height CSS pixels."""
+        self.load()
+        self.assertEqual((self.caption(), self.title()), ("snake", "snake"))
+        start()
+        self.wait_for_game()
+        wait_until(lambda: self.caption() == GAME_CAPTION, "the game's caption line")
+        line, board = self.rect("caption"), self.rect("canvas")
+        self.assertFalse(outside(line, width, height), line)
+        self.assertFalse(overlap(line, board), (line, board))
+        self.assertEqual(self.js(
+            "const line = document.getElementById('caption');"
+            "const style = getComputedStyle(line);"
+            "return [parseFloat(style.fontSize) >= 16, style.whiteSpace,"
+            "        line.scrollWidth <= line.clientWidth];"), [True, "pre-wrap", True])
+
+
+class CaptionLine(CaptionCase):
+    """The caption's line in the browser's window as it is, with a mouse and keys."""
+
+    def test_the_line_shows_the_caption_as_the_title_has_it(self):
+        # The window as the browser has it (900 x 1000 CSS pixels, one device pixel each).
+        self.browser.get(self.url)
+        width, height = self.js("return [innerWidth, innerHeight]")
+        self.shows_the_caption(width, height, lambda: self.press(Keys.F1))
+
+    def test_a_screen_without_touch_shows_the_caption_line_alone(self):
+        self.load()
+        self.assertEqual([b.is_displayed() for b in
+                          self.browser.find_elements(By.CSS_SELECTOR, "#controls button")],
+                         [False, False, False])
+        self.assertFalse(self.shown("hint"))
+        self.assertTrue(self.shown("caption"))
+
+
+class CaptionLineOnPhones(CaptionCase):
+    """The caption's line on phones held upright and sideways, a game started by a tap."""
+
+    phone = True
+
     def test_the_line_shows_the_caption_as_the_title_has_it_readable_on_phones(self):
-        for width, height, ratio, touch in ((900, 1000, 1, False), PORTRAIT + (True,),
-                                            LANDSCAPE + (True,)):
+        for width, height, ratio in (PORTRAIT, LANDSCAPE):
             with self.subTest(screen=(width, height, ratio)):
-                self.emulate(width, height, ratio, touch)
-                self.load()
-                self.assertEqual((self.caption(), self.title()), ("snake", "snake"))
-                if touch:
-                    self.tap("canvas")
-                else:
-                    self.press(Keys.F1)
-                self.wait_for_game()
-                wait_until(lambda: self.caption() == GAME_CAPTION, "the game's caption line")
-                line, board = self.rect("caption"), self.rect("canvas")
-                self.assertFalse(outside(line, width, height), line)
-                self.assertFalse(overlap(line, board), (line, board))
-                self.assertEqual(self.js(
-                    "const line = document.getElementById('caption');"
-                    "const style = getComputedStyle(line);"
-                    "return [parseFloat(style.fontSize) >= 16, style.whiteSpace,"
-                    "        line.scrollWidth <= line.clientWidth];"), [True, "pre-wrap", True])
+                self.emulate(width, height, ratio, phone=True)
+                self.shows_the_caption(width, height, lambda: self.tap("canvas"))
 
 
 class TouchControls(ProductCase):
     """The buttons of a phone: Esc where it cannot end the program, full screen where the browser
     has it, all of a finger's size in the board's own style."""
 
+    phone = True
+
     def test_esc_is_offered_in_a_running_or_paused_game_only_and_the_key_keeps_its_meaning(self):
-        self.emulate(*PORTRAIT, True)
+        self.emulate(*PORTRAIT, phone=True)
         self.load()
         self.assertFalse(self.shown("escape-button"), "Esc offered in the menu")
         self.tap("canvas")
@@ -197,7 +217,7 @@ class TouchControls(ProductCase):
     def test_the_buttons_wear_the_boards_frame_and_take_a_finger(self):
         for width, height, ratio in (PORTRAIT, LANDSCAPE):
             with self.subTest(screen=(width, height, ratio)):
-                self.emulate(width, height, ratio, True)
+                self.emulate(width, height, ratio, phone=True)
                 self.load()
                 self.tap("canvas")
                 self.wait_for_game()
@@ -214,13 +234,19 @@ class TouchControls(ProductCase):
                 self.assertFalse(outside(self.rect("controls"), width, height))
 
     def test_the_full_screen_button_switches_where_the_browser_can_and_is_absent_elsewhere(self):
-        self.emulate(*PORTRAIT, True)
+        self.emulate(*PORTRAIT, phone=True)
         full = "return document.fullscreenElement !== null"
+        # What the button shows, set once the browser has said the switch is done: the page's
+        # element is full screen before the window has grown to the screen (in Firefox), and a
+        # tap at the button's place meanwhile lands where it no longer is.
+        pressed = ("return document.getElementById('fullscreen-button')"
+                   ".getAttribute('aria-pressed')")
         self.load()
         self.tap("fullscreen-button")
-        wait_until(lambda: self.js(full), "full screen")
+        wait_until(lambda: self.js(full) and self.js(pressed) == "true", "full screen")
         self.tap("fullscreen-button")
-        wait_until(lambda: not self.js(full), "the page back from full screen")
+        wait_until(lambda: not self.js(full) and self.js(pressed) == "false",
+                   "the page back from full screen")
         self.assertTrue(self.js(SHOWS_MENU), "the button reached the game")
         # A browser without the Fullscreen API for the page (a phone's that has it for videos
         # alone): no button that could do nothing.
@@ -229,14 +255,6 @@ class TouchControls(ProductCase):
         self.load()
         self.assertFalse(self.shown("fullscreen-button"))
         self.assertTrue(self.shown("pause-button"))
-
-    def test_a_screen_without_touch_shows_the_caption_line_alone(self):
-        self.load()
-        self.assertEqual([b.is_displayed() for b in
-                          self.browser.find_elements(By.CSS_SELECTOR, "#controls button")],
-                         [False, False, False])
-        self.assertFalse(self.shown("hint"))
-        self.assertTrue(self.shown("caption"))
 
 
 class SmallWindows(ProductCase):
@@ -251,7 +269,7 @@ class SmallWindows(ProductCase):
                  (390, 390, 1, 348, False), (360, 300, 1, 258, False), (320, 240, 1, 198, False))
         for width, height, ratio, side, sharp in cases:
             with self.subTest(window=(width, height, ratio)):
-                self.emulate(width, height, ratio, False)
+                self.emulate(width, height, ratio)
                 self.load()
                 board, line = self.rect("canvas"), self.rect("caption")
                 self.assertAlmostEqual(board[2], side, delta=0.02)
@@ -381,6 +399,22 @@ class Offline(ProductCase):
             self.server.server_close()
             self.server = None
 
+    def close_the_page(self):
+        """The page's tab closed, as a player closes it, another open in its place: a page left
+        for another in the same tab may stay with the browser, kept for going back to."""
+        closing = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        opened = self.browser.current_window_handle
+        self.browser.switch_to.window(closing)
+        self.browser.close()
+        self.browser.switch_to.window(opened)
+
+    def require_a_worker(self):
+        """Skips the test, saying so, where the browser gives the page no service worker."""
+        if not self.js("return 'serviceWorker' in navigator && 'caches' in window"):
+            cannot("keep the page's files for playing without a network: it gives the page no "
+                   "service worker")
+
     def kept(self):
         return self.browser.execute_async_script(KEPT)
 
@@ -396,6 +430,7 @@ class Offline(ProductCase):
 
     def test_after_one_visit_the_page_plays_a_whole_game_without_a_network(self):
         self.load(self.origin)
+        self.require_a_worker()
         self.wait_until_kept()
         self.cut_network()
         self.load(self.origin)
@@ -416,6 +451,7 @@ class Offline(ProductCase):
 
     def test_the_files_of_a_new_release_replace_those_kept(self):
         self.load(self.origin)
+        self.require_a_worker()
         old = self.wait_until_kept()
         # A new release: another version, and a page that says it is the new one.
         version = old.rsplit(" ", 1)[1]
@@ -433,14 +469,14 @@ class Offline(ProductCase):
             os.utime(path, (stat.st_atime, stat.st_mtime + 2))
         # The page open runs on the old release's files to its end, while the browser fetches
         # the new ones beside them; the next visit once it is closed has the new ones.
-        self.browser.get("about:blank")
+        self.close_the_page()
         self.load(self.origin)
         self.assertIsNone(self.js("return document.querySelector('meta[name=release]')"))
         waiting = ("const done = arguments[arguments.length - 1];"
                    "navigator.serviceWorker.getRegistration().then(r => done(r.waiting !== null));")
         wait_until(lambda: self.browser.execute_async_script(waiting), "the new release fetched")
         def new_release():
-            self.browser.get("about:blank")
+            self.close_the_page()
             self.load(self.origin)
             return self.js("return document.querySelector('meta[name=release]') !== null")
 
@@ -451,7 +487,9 @@ class Offline(ProductCase):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     args, rest = parser.parse_known_args()
+    page_driver.use_engine(args.engine)
     PageCase.site = os.path.abspath(args.site)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

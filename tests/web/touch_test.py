@@ -1,10 +1,11 @@
-"""The page as a phone and as a gamepad player meet it, in headless Chromium: touch emulated
-through the DevTools protocol (a phone's screen, its pixel ratio, Input.dispatchTouchEvent), a
-gamepad stubbed into navigator.getGamepads before the page loads, and the page embedded in a page
-from another origin.
+"""The page as a phone and as a gamepad player meet it, in a browser: a phone's screen,
+its pixel ratio and its touches emulated (page_driver.py says how in each engine), a gamepad
+stubbed into navigator.getGamepads before the page loads, and the page embedded in a page from
+another origin.
 
-Run with Debian's Python (python3-selenium), tools/ on the module path:
-PYTHONPATH=tools /usr/bin/python3 tests/web/touch_test.py --site build-web/site
+Run with Debian's Python (python3-selenium), tools/ on the module path, in Chromium, Firefox or
+WebKit:
+PYTHONPATH=tools /usr/bin/python3 tests/web/touch_test.py --site build-web/site --engine firefox
 """
 
 import argparse
@@ -18,7 +19,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_page import PageCase, serve, wait_until
+import page_driver
+from page_driver import ENGINES, PageCase, serve, wait_until
 from common.screen import GAME_CAPTION, HEAD_START, MENU_LINES
 
 ENDED_LINE = "Das Spiel ist beendet."
@@ -111,9 +113,6 @@ def runs(cells, step):
 
 
 class BrowserCase(PageCase):
-    def cdp(self, command, **params):
-        return self.browser.execute_cdp_cmd(command, params)
-
     def js(self, script, *args):
         return self.browser.execute_script(script, *args)
 
@@ -151,19 +150,14 @@ class BrowserCase(PageCase):
 class Phone(BrowserCase):
     """The page on emulated phones, played by touch alone."""
 
-    def emulate(self, width, height, ratio):
-        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                 deviceScaleFactor=ratio, mobile=True)
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    phone = True
+
+    def emulate(self, width, height, ratio, phone=True):
+        super().emulate(width, height, ratio, phone)
 
     def tearDown(self):
         super().tearDown()
-        self.cdp("Emulation.clearDeviceMetricsOverride")
-        self.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
-
-    def touch(self, kind, *points):
-        self.cdp("Input.dispatchTouchEvent", type=kind,
-                 touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)])
+        self.end_emulation()
 
     def rect(self, element_id):
         return self.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
@@ -186,21 +180,27 @@ class Phone(BrowserCase):
         of its own."""
         x, y = start
         self.touch("touchStart", (x, y))
-        for dx, dy in ways:
-            begun = self.lit_count()
-            for _ in range(8):
-                x, y = x + 5 * dx, y + 5 * dy
-                self.touch("touchMove", (x, y))
-            step = (8 * dx, 8 * dy)
-            wait_until(lambda: runs(self.lit_since(begun), step) >= 2, f"the head going {step}")
-        self.touch("touchEnd")
+        try:
+            for dx, dy in ways:
+                begun = self.lit_count()
+                for _ in range(8):
+                    x, y = x + 5 * dx, y + 5 * dy
+                    self.touch("touchMove", (x, y))
+                step = (8 * dx, 8 * dy)
+                wait_until(lambda: runs(self.lit_since(begun), step) >= 2,
+                           f"the head going {step}")
+        finally:
+            # Lifted also when the head did not go: a finger left down would spoil the touches
+            # of the next phone's page.
+            self.touch("touchEnd")
 
     def layout_problems(self, width, height, ratio):
         board = self.rect("canvas")
         controls = self.rect("controls")
         problems = []
         short = min(width, height)
-        if board[2] < 0.85 * short - 1 or board[2] != board[3]:
+        # Firefox gives a box's sides in single precision.
+        if board[2] < 0.85 * short - 1 or abs(board[2] - board[3]) > 0.001:
             problems.append(f"board {board[2]} x {board[3]} on a short side of {short}")
         # Within the 1/64 px of the browser's layout.
         if abs(board[2] * ratio - round(board[2] * ratio)) > 0.05:
@@ -429,25 +429,26 @@ class Embedded(BrowserCase):
                 self.browser.get(f"http://127.0.0.1:{other.server_port}/")
                 self.browser.get_log("browser")
                 frame = self.browser.find_element(By.TAG_NAME, "iframe")
-                self.browser.switch_to.frame(frame)
-                wait_until(lambda: self.js("return window.testMenu"), "the menu in the frame")
-                line = self.browser.find_element(By.ID, "focus-line")
-                self.assertTrue(line.is_displayed())
-                self.assertEqual(line.text, "Zum Spielen einmal auf das Spielfeld klicken.")
-                self.browser.switch_to.default_content()
+                def in_frame(script):
+                    return self.in_frame(frame, script)
+
+                wait_until(lambda: in_frame("return window.testMenu"), "the menu in the frame")
+                line = ("const line = document.getElementById('focus-line');"
+                        "return [line.getClientRects().length > 0, line.textContent];")
+                self.assertEqual(in_frame(line),
+                                 [True, "Zum Spielen einmal auf das Spielfeld klicken."])
                 # The browser has dispatched the key once the action returns: to the host page.
                 ActionChains(self.browser).send_keys(Keys.F1).perform()
-                self.browser.switch_to.frame(frame)
-                self.assertEqual(self.js("return window.testKeyPresses"), 0, "a key went through")
-                self.assertEqual(self.title(), "snake", "a key went through")
-                self.browser.switch_to.default_content()
+                self.assertEqual(in_frame("return window.testKeyPresses"), 0,
+                                 "a key went through")
+                title = "return document.querySelector('title').textContent"
+                self.assertEqual(in_frame(title), "snake", "a key went through")
                 ActionChains(self.browser).move_to_element(frame).click().perform()
-                self.browser.switch_to.frame(frame)
-                wait_until(lambda: not line.is_displayed(), "the line gone after the click")
+                wait_until(lambda: not in_frame(line)[0], "the line gone after the click")
                 ActionChains(self.browser).send_keys(Keys.F1).perform()
-                self.wait_for_game()
+                wait_until(lambda: in_frame(title) == GAME_CAPTION, "a new game")
+                wait_until(lambda: not in_frame("return window.testMenu"), "the game's board")
             finally:
-                self.browser.switch_to.default_content()
                 other.shutdown()
                 other.server_close()
 
@@ -455,7 +456,9 @@ class Embedded(BrowserCase):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     args, rest = parser.parse_known_args()
+    page_driver.use_engine(args.engine)
     PageCase.site = os.path.abspath(args.site)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

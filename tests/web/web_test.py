@@ -1,8 +1,9 @@
-"""The page in headless Chromium, as a player meets it: served from a loopback server, keys typed
+"""The page in a browser, as a player meets it: served from a loopback server, keys typed
 through the browser's input, pictures taken as screenshots of the canvas.
 
-Run with Debian's Python (python3-selenium), tools/ on the module path:
-PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site
+Run with Debian's Python (python3-selenium), tools/ on the module path, in Chromium, Firefox or
+WebKit (page_driver.py):
+PYTHONPATH=tools /usr/bin/python3 tests/web/web_test.py --site build-web/site --engine firefox
 """
 
 import argparse
@@ -21,7 +22,9 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from web_page import TIMEOUT, WINDOW, PageCase, QuietHandler, serve, start_browser, wait_until
+import page_driver
+from page_driver import (ENGINES, TIMEOUT, PageCase, QuietHandler, before_load,
+                         console_errors, forget, serve, start_browser, wait_until)
 from common.pictures import read_png
 from common.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
                              menu_problems, text_cell)
@@ -83,13 +86,16 @@ window.addEventListener('keydown', e => window.testKeys.push(e));
 """
 
 
-# How often the page asked the browser to call it back later: timers and animation frames.
+# How often the page asked the browser to call it back later: timers and animation frames. Only
+# calls from the page's own code count, which runs from the page's address: the scripts of
+# WebKit's driver set a timer each. The caller is the stack's second frame, after this one.
 CALLBACK_COUNTER = """
 window.testCallbacks = 0;
 for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
   const original = window[name];
   window[name] = function (...args) {
-    ++window.testCallbacks;
+    const frames = new Error().stack.split('\\n').filter(line => line.trim() && line !== 'Error');
+    if ((frames[1] || '').includes(location.origin)) ++window.testCallbacks;
     return original.apply(this, args);
   };
 }
@@ -154,6 +160,19 @@ def holding(name, release):
     return Holding
 
 
+def unanswered(name):
+    """A request handler that drops the connection for the file name without an answer, as a
+    network that fails on the way does."""
+    class Unanswered(QuietHandler):
+        def do_GET(self):
+            if self.path.endswith("/" + name):
+                self.close_connection = True
+                return
+            super().do_GET()
+
+    return Unanswered
+
+
 class Picture:
     """The canvas as the player sees it, and read back at the picture's own 400 x 400 pixels."""
 
@@ -182,7 +201,9 @@ class Page(PageCase):
         return self.wait_for_menu()
 
     def picture(self):
-        return Picture(self.browser.find_element(By.ID, "canvas").screenshot_as_png)
+        """What the canvas shows, or None while it is hidden."""
+        canvas = self.browser.find_element(By.ID, "canvas")
+        return Picture(canvas.screenshot_as_png) if canvas.is_displayed() else None
 
     def press(self, *keys):
         ActionChains(self.browser).send_keys(*keys).perform()
@@ -261,6 +282,7 @@ class Page(PageCase):
         self.load()
         count = "return [window.testCallbacks, window.testFrames.length]"
         before = self.browser.execute_script(count)
+        self.assertGreater(before[0], 0, "no timer of the page counted: the counter sees nothing")
         time.sleep(1.5)  # what a timer or animation loop would fill
         self.assertEqual(self.browser.execute_script(count), before)
         # A key the menu ignores: one pass, which draws the menu as it stands and so puts nothing
@@ -385,11 +407,8 @@ document.addEventListener('visibilitychange', () =>
         key, _, _ = self.free_path(self.start_game())
         self.press(key)
         moving = wait_until(lambda: (n := len(self.frames())) > 3 and n, "the head moving")
-        game = self.browser.current_window_handle
-        self.browser.switch_to.new_window("tab")
-        time.sleep(4)  # four ticks of a hidden page's timers
-        self.browser.close()
-        self.browser.switch_to.window(game)
+        with self.hidden():
+            time.sleep(4)  # four ticks of a hidden page's timers
         changes = wait_until(lambda: (c := self.browser.execute_script(
             "return window.testVisibility")) and len(c) >= 2 and c, "the page hidden and shown")
         (hidden, at_hiding), (shown, at_showing) = changes[:2]
@@ -454,8 +473,7 @@ document.addEventListener('visibilitychange', () =>
         try:
             for ratio, fitted in ((1.25, 640), (1, SIZE * FACTOR)):
                 with self.subTest(ratio=ratio):
-                    self.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                        "width": 0, "height": 0, "deviceScaleFactor": ratio, "mobile": False})
+                    self.emulate(0, 0, ratio)
                     self.browser.execute_script(MEDIA_CHANGED)
                     wait_until(lambda: self.browser.execute_script(width) == fitted,
                                f"the canvas {fitted} pixels wide")
@@ -464,7 +482,7 @@ document.addEventListener('visibilitychange', () =>
                     self.assertTrue(self.shows_menu(picture))
             self.assertEqual(self.browser.execute_script("return window.testResizes"), 0)
         finally:
-            self.browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            self.end_emulation()
 
     def test_alt_enter_switches_full_screen_and_back(self):
         self.load()
@@ -473,7 +491,16 @@ document.addEventListener('visibilitychange', () =>
         wait_until(lambda: self.browser.execute_script(full), "full screen")
         ActionChains(self.browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
         wait_until(lambda: not self.browser.execute_script(full), "the page back from full screen")
-        self.assertTrue(self.shows_menu(self.picture()), "Alt+Enter reached the game")
+        # The window may still be settling into its old size, a picture of it half redrawn.
+        wait_until(lambda: (p := self.picture()) and self.shows_menu(p),
+                   "the menu as it was: Alt+Enter reached the game")
+
+    def test_alt_enter_where_pages_have_no_full_screen_leaves_the_page_as_it_is(self):
+        # The WebKit of phones offers a page no full screen of its own elements.
+        self.before_load("delete Element.prototype.requestFullscreen;")
+        self.load()
+        ActionChains(self.browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        self.start_game()
 
 
 class ContractPage(unittest.TestCase):
@@ -483,7 +510,7 @@ class ContractPage(unittest.TestCase):
     def test_the_browser_keeps_the_platform_contract(self):
         if CONTRACT is None:
             self.skipTest("no --contract page given")
-        profile = tempfile.mkdtemp(prefix="snake-chromium-")
+        profile = tempfile.mkdtemp(prefix=f"snake-{page_driver.engine.name}-")
         server = serve(CONTRACT)
         browser = start_browser(profile)
         try:
@@ -498,8 +525,7 @@ class ContractPage(unittest.TestCase):
                         print(f"  {case['name']}: skipped, {case['details']}", file=sys.stderr)
                         continue
                     self.assertEqual(case["verdict"], "passed", case["details"])
-            errors = [e["message"] for e in browser.get_log("browser") if e["level"] == "SEVERE"]
-            self.assertEqual(errors, [])
+            self.assertEqual(console_errors(browser), [])
         finally:
             browser.quit()
             server.shutdown()
@@ -512,7 +538,7 @@ class BrokenPage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.profile = tempfile.mkdtemp(prefix="snake-chromium-")
+        cls.profile = tempfile.mkdtemp(prefix=f"snake-{page_driver.engine.name}-")
         cls.browser = start_browser(cls.profile)
 
     @classmethod
@@ -534,8 +560,8 @@ class BrokenPage(unittest.TestCase):
         self.assertEqual(uncaught, [])
         return message.text
 
-    def line_of(self, site):
-        with served(site) as url:
+    def line_of(self, site, handler_class=QuietHandler):
+        with served(site, handler_class) as url:
             return self.line_at(url)
 
     def restart_offered(self):
@@ -544,50 +570,46 @@ class BrokenPage(unittest.TestCase):
     def test_a_file_that_does_not_load_is_named(self):
         # Missing is the server's 404; blocked is no answer at all, as when the network fails.
         # The program's two files, and the page's own scripts after the first, which tells.
-        self.browser.execute_cdp_cmd("Network.enable", {})
-        try:
-            for how, name in itertools.product(("missing", "blocked"),
-                                               ("snake.wasm", "snake.js", "layout.js", "keys.js",
-                                                "touch.js", "gamepads.js")):
-                with self.subTest(how=how, name=name), tempfile.TemporaryDirectory() as site:
-                    for present in os.listdir(SITE):
-                        if how == "blocked" or present != name:
-                            shutil.copy(os.path.join(SITE, present), site)
-                    blocked = [f"*/{name}"] if how == "blocked" else []
-                    self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": blocked})
-                    line = self.line_of(site)
-                    self.assertTrue(line.startswith(CANNOT_START), line)
-                    self.assertIn(name, line)
-                    self.assertTrue(self.restart_offered())
-        finally:
-            self.browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
-            self.browser.execute_cdp_cmd("Network.disable", {})
+        for how, name in itertools.product(("missing", "blocked"),
+                                           ("snake.wasm", "snake.js", "layout.js", "keys.js",
+                                            "touch.js", "gamepads.js")):
+            with self.subTest(how=how, name=name), tempfile.TemporaryDirectory() as site:
+                for present in os.listdir(SITE):
+                    if how == "blocked" or present != name:
+                        shutil.copy(os.path.join(SITE, present), site)
+                handler = unanswered(name) if how == "blocked" else QuietHandler
+                line = self.line_of(site, handler)
+                self.assertTrue(line.startswith(CANNOT_START), line)
+                self.assertIn(name, line)
+                self.assertTrue(self.restart_offered())
 
     def test_a_page_opened_from_a_file_says_that_it_needs_a_server(self):
-        # The browser lets a page from a file load scripts, but fetch nothing: not the program.
+        # Chromium and WebKit let a page from a file load scripts, but fetch nothing: not the
+        # program. Firefox lets it fetch the files of its own folder, and the game runs.
+        if page_driver.engine.name == "firefox":
+            self.browser.get(pathlib.Path(SITE, "index.html").as_uri())
+            canvas = self.browser.find_element(By.ID, "canvas")
+            wait_until(canvas.is_displayed, "the game's canvas")
+            self.assertFalse(self.browser.find_element(By.ID, "message").is_displayed())
+            self.assertEqual(console_errors(self.browser), [])
+            return
         line = self.line_at(pathlib.Path(SITE, "index.html").as_uri())
         self.assertTrue(line.startswith(CANNOT_START), line)
         self.assertIn("Webserver", line)
         self.assertFalse(self.restart_offered(), "loading it again cannot help")
 
     def test_a_browser_without_javascript_is_told_so(self):
-        self.browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
-        try:
-            with served(SITE) as url:
-                self.browser.get(url)
-                self.assertEqual(self.browser.find_element(By.TAG_NAME, "body").text,
-                                 "Das Spiel kann nicht starten: JavaScript ist ausgeschaltet.")
-        finally:
-            self.browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+        with page_driver.without_scripts(self.browser) as browser, served(SITE) as url:
+            browser.get(url)
+            self.assertEqual(browser.find_element(By.TAG_NAME, "body").text,
+                             "Das Spiel kann nicht starten: JavaScript ist ausgeschaltet.")
 
     def test_a_browser_without_webassembly_is_told_so(self):
-        added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                             {"source": "delete window.WebAssembly;"})
+        added = before_load(self.browser, "delete window.WebAssembly;")
         try:
             self.assertIn("WebAssembly", self.line_of(SITE))
         finally:
-            self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
-                                         {"identifier": added["identifier"]})
+            forget(self.browser, added)
 
 
 def main():
@@ -595,7 +617,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
     parser.add_argument("--contract", help="the contract's page that tools/web.sh --tests made")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     args, rest = parser.parse_known_args()
+    page_driver.use_engine(args.engine)
     SITE = PageCase.site = os.path.abspath(args.site)
     CONTRACT = os.path.abspath(args.contract) if args.contract else None
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -2,7 +2,12 @@
 // The keyboard in the page: SDL reads the game's keys; the page keeps them from the browser and
 // takes Alt+Enter for its full screen.
 
+// A browser that offers a page no full screen of its elements (the WebKit of phones) leaves the
+// page as it is.
 function toggleFullScreen() {
+  if (!document.documentElement.requestFullscreen) {
+    return;
+  }
   const done = document.fullscreenElement ? document.exitFullscreen()
                                           : document.documentElement.requestFullscreen();
   done.catch(() => {});  // refused: the page stays as it is
