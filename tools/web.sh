@@ -4,9 +4,8 @@
 # the page that runs the platform contract into build-web/contract/. Installs with
 # tools/install-deps.sh only what is missing.
 #
-# SDL is built from Debian's source with Debian's emscripten by tools/cross_sdl.sh, once per key,
-# into the cache outside the checkout, where emscripten also keeps the system libraries it builds:
-# a fresh clone then compiles only the game.
+# The page needs no SDL: emscripten's own interface gives it the keys. Emscripten keeps the system
+# libraries it builds in the cache outside the checkout: a fresh clone then compiles only the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,11 +28,10 @@ esac
 bash tools/install-deps.sh emscripten binaryen cmake make python3
 # shellcheck source=tools/emscripten_env.sh
 source tools/emscripten_env.sh
-sdl_prefix=$(bash tools/cross_sdl.sh web)
 
 # The site holds only what the page loads: a stale file from an earlier build would be served too.
 rm -rf build-web/site
-emcmake cmake --preset web -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" "${tests[@]}" >/dev/null
+emcmake cmake --preset web "${tests[@]}" >/dev/null
 cmake --build build-web -j "$(nproc)" --target "${targets[@]}"
 echo "The page is in build-web/site/."
 
