@@ -5,7 +5,8 @@
 # tools/install-deps.sh only what is missing.
 #
 # The page needs no SDL: emscripten's own interface gives it the keys. Emscripten keeps the system
-# libraries it builds in the cache outside the checkout: a fresh clone then compiles only the game.
+# libraries it builds, and tools/closure_compiler.sh the closure compiler that minifies the
+# runtime's script, in the cache outside the checkout: a fresh clone then compiles only the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,8 @@ esac
 bash tools/install-deps.sh emscripten binaryen cmake make python3
 # shellcheck source=tools/emscripten_env.sh
 source tools/emscripten_env.sh
+EM_CLOSURE_COMPILER=$(bash tools/closure_compiler.sh)
+export EM_CLOSURE_COMPILER
 
 # The site holds only what the page loads: a stale file from an earlier build would be served too.
 rm -rf build-web/site
