@@ -154,6 +154,33 @@ def holding(name, release):
     return Holding
 
 
+def typed(wasm_type, requests):
+    """A request handler that names the program's file as wasm_type and counts in requests the
+    times each file was asked for."""
+    class Typed(QuietHandler):
+        extensions_map = {**QuietHandler.extensions_map, ".wasm": wasm_type}
+
+        def do_GET(self):
+            name = self.path.rsplit("/", 1)[-1]
+            requests[name] = requests.get(name, 0) + 1
+            super().do_GET()
+
+    return Typed
+
+
+# Which of WebAssembly's compilers the page called, in order.
+COMPILERS = """
+window.testCompilers = [];
+for (const name of ['compileStreaming', 'compile', 'instantiateStreaming']) {
+  const original = WebAssembly[name];
+  WebAssembly[name] = function (...args) {
+    window.testCompilers.push(name);
+    return original.apply(this, args);
+  };
+}
+"""
+
+
 class Picture:
     """The canvas as the player sees it, and read back at the picture's own 400 x 400 pixels."""
 
@@ -253,6 +280,27 @@ class Page(PageCase):
             release.set()
             self.wait_for_menu()
             self.assertFalse(message.is_displayed())
+
+    def test_the_program_is_fetched_once_from_the_start_and_compiled_as_it_streams(self):
+        # Compiled as it streams when the server names its type; a server that does not gets it
+        # compiled once it is in. Either way the browser fetched each of the program's two files
+        # once, through the preloads in the page's head.
+        self.before_load(COMPILERS)
+        for wasm_type, compilers in (("application/wasm", ["compileStreaming"]),
+                                     ("application/octet-stream", ["compile"])):
+            with self.subTest(wasm_type=wasm_type):
+                requests = {}
+                with served(SITE, typed(wasm_type, requests)) as url:
+                    self.load(url)
+                    self.assertEqual(self.browser.execute_script("return window.testCompilers"),
+                                     compilers)
+                    self.assertEqual((requests.get("snake.wasm"), requests.get("snake.js")),
+                                     (1, 1), requests)
+                    initiators = self.browser.execute_script(
+                        "return performance.getEntriesByType('resource')"
+                        ".filter(e => /snake[.](js|wasm)$/.test(e.name))"
+                        ".map(e => e.initiatorType)")
+                    self.assertEqual(initiators, ["link", "link"])
 
     def test_idle_menu_asks_the_browser_for_nothing(self):
         self.before_load(CALLBACK_COUNTER + FRAME_RECORDER)
