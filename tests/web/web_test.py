@@ -337,6 +337,15 @@ class Page(PageCase):
             self.assertEqual(next(iter(entered)) - next(iter(left)), step, seen)
         self.assertEqual(self.title(), GAME_CAPTION)
 
+    def test_a_held_keys_repeats_are_presses_too(self):
+        # A browser marks the presses of a held key as repeats; like the desktop, the game takes
+        # each as a press: a held F1 starts a game even when its first press went elsewhere.
+        self.load()
+        self.browser.execute_script(
+            "window.dispatchEvent(new KeyboardEvent('keydown',"
+            " {key: 'F1', code: 'F1', repeat: true, bubbles: true, cancelable: true}))")
+        wait_until(lambda: self.title() == GAME_CAPTION, "the caption of a new game")
+
     def test_keypad_steers_with_numlock_off_and_types_digits_with_it_on(self):
         for numlock in (False, True):
             with self.subTest(numlock=numlock):
