@@ -528,6 +528,11 @@ document.addEventListener('visibilitychange', () =>
         wait_until(lambda: self.browser.execute_script(full), "full screen")
         ActionChains(self.browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
         wait_until(lambda: not self.browser.execute_script(full), "the page back from full screen")
+        # The window's size comes back a little after full screen ends, and the canvas with it.
+        refitted = ("const r = document.getElementById('canvas').getBoundingClientRect();"
+                    f"return r.width === {SIZE * FACTOR} && r.right <= innerWidth"
+                    " && r.bottom <= innerHeight")
+        wait_until(lambda: self.browser.execute_script(refitted), "the canvas refitted")
         self.assertTrue(self.shows_menu(self.picture()), "Alt+Enter reached the game")
 
 
