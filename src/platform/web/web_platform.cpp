@@ -62,10 +62,9 @@ class WebPlatform final : public Platform, private RefreshTarget, private Change
 
   double secondsNow() override { return nowMs() / 1000; }
 
-  // The pause runs its whole length, keys or none: they wait meanwhile and are
-  // queued, in their order, after it. A browser may call the timer back a little early; the
-  // pause then goes on to its end. While the page is hidden the game waits, without a tick, until
-  // it is shown again.
+  // The pause runs its whole length, keys or none: they wait meanwhile and are queued, in their
+  // order, after it. A browser may call the timer back a little early; the pause then goes on to
+  // its end. While the page is hidden the game waits, without a tick, until it is shown again.
   void sleepMs(std::int32_t milliseconds) override {
     pass();
     const double endMs = nowMs() + milliseconds;
