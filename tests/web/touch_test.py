@@ -253,12 +253,11 @@ class Phone(BrowserCase):
                 self.wait_for_run(start, (8, 0), "the head going right")
                 start = self.lit_count()
                 self.swipes((board_x, board_y), (0, 1), (-1, 0))
-                # Pause stands the game still; the next swipe goes on. Tapped as soon as the head
-                # turned left, so that a slow browser does not let it reach the wall first.
+                self.wait_for_run(start, (-8, 0), "the head going left after down")
+                self.assertGreaterEqual(runs(self.lit_since(start), (0, 8)), 2)
+                # Pause stands the game still; the next swipe goes on.
                 self.tap_element("pause-button")
                 self.wait_for_stillness()
-                self.assertGreaterEqual(runs(self.lit_since(start), (0, 8)), 2)
-                self.assertGreaterEqual(runs(self.lit_since(start), (-8, 0)), 2)
                 start = self.lit_count()
                 self.swipes((board_x, board_y), (0, -1))
                 self.wait_for_run(start, (0, -8), "the head going up after the pause")
