@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,19 @@ std::string_view environment(const char* name) {
 }
 
 std::string lostCompositorLine;
+// The game thread's check and the window thread's crash guard can find the compositor gone at
+// the same moment; the first says the line and ends the game, the other only waits for that.
+std::atomic<bool> lostLineSaid{false};
+
+[[noreturn]] void endForLostCompositor() {
+  if (!lostLineSaid.exchange(true)) {
+    writeToStandardError(lostCompositorLine);
+    _exit(1);
+  }
+  for (;;) {
+    pause();
+  }
+}
 // Held while the connection is asked, so that SDL cannot close it meanwhile.
 std::mutex watchMutex;
 wl_display* watchedDisplay = nullptr;
@@ -114,8 +128,7 @@ bool sizeLeftToUs(SDL_Window* window) {
 
 void onCrashDuringStartUp(int signal) {
   if (compositorGoing()) {
-    writeToStandardError(lostCompositorLine);
-    _exit(1);
+    endForLostCompositor();
   }
   // The default action, taken again as the fault repeats when the handler returns.
   struct sigaction fallback {};
@@ -156,7 +169,9 @@ class WaylandWindowSystem final : public WindowSystem {
     return "no Wayland compositor answers on display " + quoted(wayland);
   }
 
+  // Under the watch's lock: the game thread may already be checking the connection.
   void guardConnection(const std::string& programName) override {
+    const std::lock_guard lock(watchMutex);
     lostCompositorLine = programName + ": lost the connection to the display\n";
   }
 
@@ -218,8 +233,7 @@ class WaylandWindowSystem final : public WindowSystem {
     const bool lost = watchedDisplay != nullptr ? wl_display_get_error(watchedDisplay) != 0
                                                 : startingWithCompositor && !compositorAnswers();
     if (lost) {
-      writeToStandardError(lostCompositorLine);
-      std::_Exit(1);
+      endForLostCompositor();
     }
   }
 
