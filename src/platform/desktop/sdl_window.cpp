@@ -38,19 +38,35 @@ void queueCloseForLostWindow() {
   queueKey(Key::Close);
 }
 
+void dropLogMessage(void* /*userdata*/, int /*category*/, SDL_LogPriority /*priority*/,
+                    const char* /*message*/) {}
+
+// SDL logs some failures itself (SDL3 under sdl2-compat a lost Wayland connection, for one), at
+// any moment of the game: on standard error they would stand beside the game's own one line.
+void keepSdlLogOffStandardError() {
+  SDL_LogSetOutputFunction(dropLogMessage, nullptr);
+}
+
 }  // namespace
 
 Outcome SdlWindow::create(const std::string& programName, const std::string& caption) {
   // Ctrl+C and kill end the program as usual instead of turning into window close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  keepSdlLogOffStandardError();
   Gamepads::setHints();
   guardX11Connection(programName);
   guardWaylandConnection(programName);
+  // SDL 2 crashes at more than one step of the opening when the compositor has just gone away:
+  // 2.26 starting its video, 2.32 making the window's renderer for its surface.
   guardWaylandStartUp();
-  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  Outcome opened = openWindow(caption);
   endWaylandStartUpGuard();
-  if (started != 0) {
+  return opened;
+}
+
+Outcome SdlWindow::openWindow(const std::string& caption) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return Outcome::failure(whyNoDisplay(SDL_GetError()));
   }
   const char* driver = SDL_GetCurrentVideoDriver();

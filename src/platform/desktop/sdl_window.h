@@ -37,6 +37,8 @@ class SdlWindow final : public RefreshTarget {
   void handleEvents() override;
 
  private:
+  // Starts SDL's video, opens the window and lays out its first surface.
+  Outcome openWindow(const std::string& caption);
   void handleEvent(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void followManagerIntoFullScreen();

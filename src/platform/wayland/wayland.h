@@ -17,10 +17,10 @@ std::string waylandDisplayCause();
 // Names the program in the line that a lost compositor prints.
 void guardWaylandConnection(const std::string& programName);
 
-// SDL 2.26 crashes when the compositor goes away while SDL's video starts (it reads the seat that
-// the compositor never announced). Between these two calls, a crash while the compositor named
-// by the environment no longer answers ends the process as a lost connection does; any other
-// crash stays the crash it is.
+// SDL 2 crashes when the compositor goes away while the window opens (2.26 reads the seat that the
+// compositor never announced, 2.32 remakes a window whose surface is gone). Between these two
+// calls, a crash while the compositor named by the environment no longer answers ends the
+// process as a lost connection does; any other crash stays the crash it is.
 void guardWaylandStartUp();
 void endWaylandStartUpGuard();
 
