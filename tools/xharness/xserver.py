@@ -98,6 +98,7 @@ class XServer:
         self.display = None
         self.log = tempfile.TemporaryFile()
         self.home = None
+        self.killed = False
         try:
             for number in free_display_numbers():
                 if self._start(number):
@@ -213,15 +214,24 @@ class XServer:
         return self.log.read().decode(errors="replace")
 
     def kill(self):
-        """Ends the server at once, the way a crash would, and takes away the lock and socket
-        that it could not."""
+        """Ends the server at once, the way a crash would. Its display number stays taken until
+        close, its lock now naming this process: a server started meanwhile for another test
+        would otherwise take it, and a program still starting would find that one."""
         if self.proc is not None and self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait(timeout=TIMEOUT)
-            number = self.name.lstrip(":")
-            for leftover in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}"):
-                with contextlib.suppress(FileNotFoundError):
-                    os.unlink(leftover)
+            with open(self._lock_path(), "w", encoding="ascii") as lock:
+                lock.write(f"{os.getpid():10d}\n")  # as X servers write theirs
+            self.killed = True
+
+    def _lock_path(self):
+        return f"/tmp/.X{self.name.lstrip(':')}-lock"
+
+    def _remove_leftovers(self):
+        """Takes away the lock and socket that a killed server could not."""
+        for leftover in (self._lock_path(), f"/tmp/.X11-unix/X{self.name.lstrip(':')}"):
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(leftover)
 
     def stop(self):
         for proc in (self.manager, self.proc):
@@ -243,6 +253,8 @@ class XServer:
                 pass  # the server went first
             self.display = None
         self.stop()
+        if self.killed:
+            self._remove_leftovers()
         self.log.close()
         if self.home is not None:
             self.home.cleanup()

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "services.h"
+#include "x11.h"
 
 namespace {
 
@@ -18,8 +19,12 @@ SDL_Rect displayBounds(SDL_Window* window) {
 }  // namespace
 
 bool FullScreenSwitch::set(bool on) {
-  if (on == fullScreen_) {
+  const bool unmanaged = x11WindowManagerMissing();
+  if (on == fullScreen_ || (on && unmanaged)) {
     return false;
+  }
+  if (unmanaged) {
+    leaveAsManagerWould();
   }
   int windowedX = 0;
   int windowedY = 0;
@@ -30,7 +35,7 @@ bool FullScreenSwitch::set(bool on) {
   fullScreen_ = on;
   filledTheDisplay_ = false;
   if (!on) {
-    returnToWindowSize();
+    returnToWindowSize(unmanaged);
     return true;
   }
   const SDL_Rect display = displayBounds(window_);
@@ -44,13 +49,22 @@ bool FullScreenSwitch::set(bool on) {
   return true;
 }
 
-// Without a window manager, one that went away while the window was full screen say, nobody gives
-// the window back its size: it takes it itself, centred as it opened.
-void FullScreenSwitch::returnToWindowSize() {
+// A window manager that went away while the window was full screen leaves nobody to answer SDL's
+// request to leave it. SDL 3 takes the window for full screen until its state says otherwise, and
+// then neither moves nor resizes it: the state is changed as the manager would, and SDL told.
+void FullScreenSwitch::leaveAsManagerWould() {
+  x11LeaveFullScreenAsManager();
+  SDL_PumpEvents();
+}
+
+// Without a window manager nobody gives the window back its size: it takes it itself, centred as
+// it opened. SDL 3 may count it back at its size already, while the window still covers the
+// display.
+void FullScreenSwitch::returnToWindowSize(bool unmanaged) {
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window_, &width, &height);
-  if (width != screenWidth || height != screenHeight) {
+  if (width != screenWidth || height != screenHeight || unmanaged) {
     SDL_SetWindowSize(window_, screenWidth, screenHeight);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }

@@ -9,9 +9,9 @@ class FullScreenSwitch {
   void attach(SDL_Window* window) { window_ = window; }
   bool isOn() const { return fullScreen_; }
 
-  // Switches the window; true when it did, and the window's surface wants laying out anew. A
-  // window no manager moves to the display's corner stays a window, and one no manager gives back
-  // its size takes it itself.
+  // Switches the window; true when it did, and the window's surface wants laying out anew. Without
+  // a window manager the window stays a window, and one that no manager gives back its size takes
+  // it itself.
   bool set(bool on);
   // A manager may take the window out of full screen on its own, from a key of its own or a task
   // bar; SDL then reports only the new size. The switch follows, so that the next Alt+Enter means
@@ -19,7 +19,8 @@ class FullScreenSwitch {
   bool followSize(int width, int height);
 
  private:
-  void returnToWindowSize();
+  static void leaveAsManagerWould();
+  void returnToWindowSize(bool unmanaged);
   static bool windowMovedMeanwhile();
 
   SDL_Window* window_ = nullptr;

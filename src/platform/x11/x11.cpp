@@ -6,11 +6,13 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "quoted.h"
 #include "standard_error.h"
@@ -21,6 +23,7 @@ std::string lostDisplayLine;
 std::atomic<Display*> watchedDisplay = nullptr;
 std::atomic<::Window> watchedWindow = 0;
 std::atomic<void (*)()> onWindowGone = nullptr;
+// Set once another program destroyed the window; reset only when a window is watched anew.
 std::atomic<bool> watchedWindowGone = false;
 // Looked up once the window is watched; read by the window's own thread only.
 Atom wmState = None;
@@ -49,6 +52,35 @@ int noteXError(Display* /*display*/, XErrorEvent* error) {
 int loseDisplay(Display* /*display*/) {
   writeToStandardError(lostDisplayLine);
   std::_Exit(1);
+}
+
+// The watched window's _NET_WM_STATE as the server has it now; none without a watched window.
+std::vector<Atom> watchedWindowStates() {
+  Display* display = watchedDisplay.load();
+  const ::Window window = watchedWindow.load();
+  if (display == nullptr || window == 0) {
+    return {};
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  constexpr long mostAtoms = 64;
+  if (XGetWindowProperty(display, window, wmState, 0, mostAtoms, False, XA_ATOM, &type, &format,
+                         &count, &remaining, &data) != Success) {
+    return {};
+  }
+  std::vector<Atom> states;
+  if (data != nullptr && type == XA_ATOM && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    states.assign(atoms, atoms + count);
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return states;
 }
 
 std::string trimmed(std::string text) {
@@ -109,31 +141,31 @@ void watchX11Window(SDL_Window* window, void (*windowGone)()) {
 }
 
 bool x11ManagerKeepsFullScreen() {
+  const std::vector<Atom> states = watchedWindowStates();
+  return std::find(states.begin(), states.end(), wmStateFullScreen) != states.end();
+}
+
+void x11LeaveFullScreenAsManager() {
   Display* display = watchedDisplay.load();
+  std::vector<Atom> states = watchedWindowStates();
+  const auto end = std::remove(states.begin(), states.end(), wmStateFullScreen);
+  if (end == states.end()) {
+    return;
+  }
+  states.erase(end, states.end());
   const ::Window window = watchedWindow.load();
-  if (display == nullptr || window == 0) {
-    return false;
-  }
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  constexpr long mostAtoms = 64;
-  if (XGetWindowProperty(display, window, wmState, 0, mostAtoms, False, XA_ATOM, &type, &format,
-                         &count, &remaining, &data) != Success) {
-    return false;
-  }
-  bool fullScreen = false;
-  if (data != nullptr && type == XA_ATOM && format == 32) {
-    // Xlib hands 32-bit items over as longs.
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    fullScreen = std::find(atoms, atoms + count, wmStateFullScreen) != atoms + count;
-  }
-  if (data != nullptr) {
-    XFree(data);
-  }
-  return fullScreen;
+  XChangeProperty(display, window, wmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(states.data()),
+                  static_cast<int>(states.size()));
+  // SDL 3 ignores the window's moves and sizes after full screen until the manager states the
+  // frame it draws again; nobody draws one now. Xlib hands 32-bit items over as longs.
+  const std::array<long, 4> noFrame{};
+  XChangeProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False),
+                  XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(noFrame.data()),
+                  static_cast<int>(noFrame.size()));
+  // Back with the changes reported, for SDL's next look at the events.
+  XSync(display, False);
 }
 
 void checkX11WindowExists() {
@@ -148,6 +180,20 @@ void checkX11WindowExists() {
   }
 }
 
+bool x11WindowManagerMissing() {
+  Display* display = watchedDisplay.load();
+  if (display == nullptr) {
+    return false;
+  }
+  // A manager owns the selection WM_Sn of the screen n it manages.
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+  return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == None;
+}
+
+bool x11WindowDestroyedByOthers() {
+  return watchedWindowGone;
+}
+
 void unwatchX11Window() {
   Display* display = watchedDisplay.load();
   if (watchedWindowGone && display != nullptr) {
@@ -158,7 +204,6 @@ void unwatchX11Window() {
     unmapped.xunmap.window = watchedWindow;
     XPutBackEvent(display, &unmapped);
   }
-  watchedWindowGone = false;
   onWindowGone = nullptr;
   watchedWindow = 0;
   watchedDisplay = nullptr;

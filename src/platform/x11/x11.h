@@ -26,6 +26,17 @@ void checkX11WindowExists();
 // server has it now. SDL reports no such change when the manager makes it on its own (a key of its
 // own, a task bar), only the move or the new size that come with it.
 bool x11ManagerKeepsFullScreen();
+// Whether the watched window is an X one with no window manager on its screen, where nobody makes
+// a window full screen or gives it back its size. SDL 2 then leaves the window as it is when asked
+// for full screen; SDL 3 moves it to the display's corner.
+bool x11WindowManagerMissing();
+// Takes full screen out of the watched window's state and states that it has no frame, as a window
+// manager does when a window leaves full screen: without one, SDL 3 would count the window full
+// screen for good, and then not follow its size. Returns once the changes are among the events
+// that SDL reads next.
+void x11LeaveFullScreenAsManager();
+// Whether the watched window, or the one last watched, was destroyed by another program.
+bool x11WindowDestroyedByOthers();
 // Stops watching, before the window is destroyed by the game itself. SDL first waits for the
 // server to report the window unmapped, which it never does for a window another program has
 // destroyed already; for such a window the report is put into the connection's queue here, where

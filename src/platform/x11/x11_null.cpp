@@ -12,5 +12,12 @@ void checkX11WindowExists() {}
 bool x11ManagerKeepsFullScreen() {
   return false;
 }
+bool x11WindowManagerMissing() {
+  return false;
+}
+void x11LeaveFullScreenAsManager() {}
+bool x11WindowDestroyedByOthers() {
+  return false;
+}
 void unwatchX11Window() {}
 void showX11Icon(SDL_Window* /*window*/) {}
