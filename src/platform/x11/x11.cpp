@@ -160,9 +160,8 @@ void x11LeaveFullScreenAsManager() {
   // SDL 3 ignores the window's moves and sizes after full screen until the manager states the
   // frame it draws again; nobody draws one now. Xlib hands 32-bit items over as longs.
   const std::array<long, 4> noFrame{};
-  XChangeProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False),
-                  XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(noFrame.data()),
+  XChangeProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(noFrame.data()),
                   static_cast<int>(noFrame.size()));
   // Back with the changes reported, for SDL's next look at the events.
   XSync(display, False);
