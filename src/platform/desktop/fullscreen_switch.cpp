@@ -26,6 +26,11 @@ bool FullScreenSwitch::set(bool on) {
   if (unmanaged) {
     leaveAsManagerWould();
   }
+  if (!on && place_) {
+    // SDL 2.32 puts the window back where it last saw it a window, which is the display's corner
+    // when the manager made it full screen on its own.
+    SDL_SetWindowPosition(window_, place_->x, place_->y);
+  }
   int windowedX = 0;
   int windowedY = 0;
   SDL_GetWindowPosition(window_, &windowedX, &windowedY);
@@ -79,6 +84,12 @@ bool FullScreenSwitch::windowMovedMeanwhile() {
       SDL_PeepEvents(events.data(), mostEvents, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
   return std::any_of(events.begin(), events.begin() + std::max(count, 0),
                      [](const SDL_Event& e) { return e.window.event == SDL_WINDOWEVENT_MOVED; });
+}
+
+void FullScreenSwitch::notePlace(int x, int y) {
+  if (!fullScreen_ && !x11ManagerKeepsFullScreen()) {
+    place_ = SDL_Point{x, y};
+  }
 }
 
 // Sizes reported on the way into full screen, before the window first fills the display, are the

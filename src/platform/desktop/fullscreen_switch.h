@@ -2,7 +2,9 @@
 // Full screen and back for the game's window: Alt+Enter, the manager's maximise, and the manager
 // taking the window out on its own. Every call comes from the thread that created the window.
 
-struct SDL_Window;
+#include <SDL.h>
+
+#include <optional>
 
 class FullScreenSwitch {
  public:
@@ -17,6 +19,8 @@ class FullScreenSwitch {
   // bar; SDL then reports only the new size. The switch follows, so that the next Alt+Enter means
   // full screen again; true when it did.
   bool followSize(int width, int height);
+  // Where the window was moved to while a window of its own, which leaving full screen gives back.
+  void notePlace(int x, int y);
 
  private:
   static void leaveAsManagerWould();
@@ -25,6 +29,7 @@ class FullScreenSwitch {
 
   SDL_Window* window_ = nullptr;
   bool fullScreen_ = false;
+  std::optional<SDL_Point> place_;
   // Whether the window has had the display's size since it last went to full screen.
   bool filledTheDisplay_ = false;
 };

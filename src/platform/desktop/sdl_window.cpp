@@ -261,6 +261,7 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_MOVED:
       followManagerIntoFullScreen();
+      fullScreen_.notePlace(event.data1, event.data2);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       // A window of fixed size has nothing to grow into but full screen. Its maximised state
