@@ -33,10 +33,16 @@ Outcome WindowThread::open(const std::string& programName, const std::string& ca
                             ")");
   }
   // The window thread may be stuck inside SDL, waiting for a Wayland compositor that died; this
-  // thread looks after the connection meanwhile.
+  // thread looks after the connection meanwhile, and after the compositor itself once the opening
+  // takes longer than it ever should.
   constexpr std::chrono::milliseconds connectionCheckInterval{100};
+  constexpr std::chrono::seconds longestOpening{1};
+  const auto started = std::chrono::steady_clock::now();
   while (result.wait_for(connectionCheckInterval) != std::future_status::ready) {
     checkWaylandConnection();
+    if (std::chrono::steady_clock::now() - started > longestOpening) {
+      checkCompositorDuringStartUp();
+    }
   }
   Outcome outcome = result.get();
   if (!outcome) {

@@ -4,6 +4,25 @@
 
 namespace {
 
+// A key of the keypad is known by its scancode or, where a runtime made the scancode from the
+// keymap's symbol instead of the key's position (SDL 3.4 does so for virtual keyboards), by its
+// keycode.
+std::optional<Key> keypadArrow(SDL_Keycode sym, SDL_Scancode scancode) {
+  if (scancode == SDL_SCANCODE_KP_8 || sym == SDLK_KP_8) {
+    return Key::Up;
+  }
+  if (scancode == SDL_SCANCODE_KP_2 || sym == SDLK_KP_2) {
+    return Key::Down;
+  }
+  if (scancode == SDL_SCANCODE_KP_4 || sym == SDLK_KP_4) {
+    return Key::Left;
+  }
+  if (scancode == SDL_SCANCODE_KP_6 || sym == SDLK_KP_6) {
+    return Key::Right;
+  }
+  return std::nullopt;
+}
+
 std::optional<Key> translateArrow(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
   switch (sym) {
     case SDLK_UP:
@@ -19,18 +38,7 @@ std::optional<Key> translateArrow(SDL_Keycode sym, SDL_Scancode scancode, Uint16
   }
   // With NumLock on the keypad types digits, which are just other keys.
   if ((mod & KMOD_NUM) == 0) {
-    switch (scancode) {
-      case SDL_SCANCODE_KP_8:
-        return Key::Up;
-      case SDL_SCANCODE_KP_2:
-        return Key::Down;
-      case SDL_SCANCODE_KP_4:
-        return Key::Left;
-      case SDL_SCANCODE_KP_6:
-        return Key::Right;
-      default:
-        break;
-    }
+    return keypadArrow(sym, scancode);
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,8 @@ wl_display* watchedDisplay = nullptr;
 // Where the environment says the compositor listens, as Wayland's client library finds it.
 sockaddr_un compositorAddress{};
 bool compositorAddressKnown = false;
+// Set, after compositorAddress, while the window opens if the compositor answered as it began.
+std::atomic<bool> compositorAnsweredAtStart = false;
 constexpr std::array crashSignals{SIGSEGV, SIGBUS};
 std::array<struct sigaction, crashSignals.size()> previousActions{};
 
@@ -122,6 +125,7 @@ void guardWaylandStartUp() {
   if (!compositorAddressKnown) {
     return;
   }
+  compositorAnsweredAtStart = compositorAnswers();
   struct sigaction action {};
   action.sa_handler = onCrashDuringStartUp;
   for (std::size_t i = 0; i < crashSignals.size(); ++i) {
@@ -133,10 +137,18 @@ void endWaylandStartUpGuard() {
   if (!compositorAddressKnown) {
     return;
   }
+  compositorAnsweredAtStart = false;
   for (std::size_t i = 0; i < crashSignals.size(); ++i) {
     sigaction(crashSignals[i], &previousActions[i], nullptr);
   }
   compositorAddressKnown = false;
+}
+
+void checkCompositorDuringStartUp() {
+  if (compositorAnsweredAtStart && !compositorAnswers() && compositorGoing()) {
+    writeToStandardError(lostCompositorLine);
+    std::_Exit(1);
+  }
 }
 
 void holdWaylandWindowSize(SDL_Window* window) {

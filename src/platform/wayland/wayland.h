@@ -23,6 +23,11 @@ void guardWaylandConnection(const std::string& programName);
 // process as a lost connection does; any other crash stays the crash it is.
 void guardWaylandStartUp();
 void endWaylandStartUpGuard();
+// Between those two calls SDL may also wait without end for a compositor that went away before
+// the window's connection could be watched (seen with SDL 3.4). From another thread: if the
+// compositor answered when the guard began and no longer does, prints one line naming the program
+// and ends the process at once with status 1.
+void checkCompositorDuringStartUp();
 
 // Gives the shown window its one size as both its least and its largest, where it is a Wayland
 // window; any other is left as it is.

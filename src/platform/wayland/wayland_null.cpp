@@ -8,6 +8,7 @@ std::string waylandDisplayCause() {
 void guardWaylandConnection(const std::string& /*programName*/) {}
 void guardWaylandStartUp() {}
 void endWaylandStartUpGuard() {}
+void checkCompositorDuringStartUp() {}
 void holdWaylandWindowSize(SDL_Window* /*window*/) {}
 void watchWaylandConnection(SDL_Window* /*window*/) {}
 void checkWaylandConnection() {}
