@@ -23,9 +23,6 @@ bool FullScreenSwitch::set(bool on) {
   if (on == fullScreen_ || (on && unmanaged)) {
     return false;
   }
-  if (unmanaged) {
-    leaveAsManagerWould();
-  }
   if (!on && place_) {
     // SDL 2.32 puts the window back where it last saw it a window, which is the display's corner
     // when the manager made it full screen on its own.
@@ -56,8 +53,12 @@ bool FullScreenSwitch::set(bool on) {
 
 // A window manager that went away while the window was full screen leaves nobody to answer SDL's
 // request to leave it. SDL 3 takes the window for full screen until its state says otherwise, and
-// then neither moves nor resizes it: the state is changed as the manager would, and SDL told.
+// then neither moves nor resizes it: the state is changed as the manager would, and SDL told. SDL 2
+// counts the window out of full screen at once, and is left alone (told, it would go back in).
 void FullScreenSwitch::leaveAsManagerWould() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+    return;
+  }
   x11LeaveFullScreenAsManager();
   SDL_PumpEvents();
 }
@@ -66,6 +67,9 @@ void FullScreenSwitch::leaveAsManagerWould() {
 // it opened. SDL 3 may count it back at its size already, while the window still covers the
 // display.
 void FullScreenSwitch::returnToWindowSize(bool unmanaged) {
+  if (unmanaged) {
+    leaveAsManagerWould();
+  }
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window_, &width, &height);

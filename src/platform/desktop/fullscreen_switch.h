@@ -23,7 +23,7 @@ class FullScreenSwitch {
   void notePlace(int x, int y);
 
  private:
-  static void leaveAsManagerWould();
+  void leaveAsManagerWould();
   void returnToWindowSize(bool unmanaged);
   static bool windowMovedMeanwhile();
 
