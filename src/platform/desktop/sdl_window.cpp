@@ -23,6 +23,13 @@ void queueCloseForLostWindow() {
 
 Outcome SdlWindow::create(const std::string& programName, const std::string& caption) {
   Gamepads::setHints();
+  // The start-up guard, begun with the video, covers the whole opening of the window.
+  Outcome opened = openWindow(programName, caption);
+  windowSystems().endStartUp();
+  return opened;
+}
+
+Outcome SdlWindow::openWindow(const std::string& programName, const std::string& caption) {
   if (Outcome started = startVideo(programName); !started) {
     return started;
   }
@@ -151,6 +158,7 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_MOVED:
       fullScreen_.followManager();
+      fullScreen_.notePlace(event.data1, event.data2);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       fullScreen_.followMaximise();

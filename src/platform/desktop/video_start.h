@@ -1,5 +1,7 @@
 #pragma once
 // SDL's video started on a display the player can see, with the window systems' guards in place.
+// The start-up guard stays until windowSystems().endStartUp(), once the window is open or failed
+// to open.
 
 #include <string>
 

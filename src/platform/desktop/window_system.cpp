@@ -54,6 +54,9 @@ class EveryWindowSystem final : public WindowSystem {
   void endStartUp() override {
     forEach([](WindowSystem& system) { system.endStartUp(); });
   }
+  void checkStartUp() override {
+    forEach([](WindowSystem& system) { system.checkStartUp(); });
+  }
   void showIcon(SDL_Window* window) override {
     forEach([&](WindowSystem& system) { system.showIcon(window); });
   }
@@ -67,8 +70,19 @@ class EveryWindowSystem final : public WindowSystem {
     return std::ranges::any_of(
         systems_, [](WindowSystem* system) { return system->managerKeepsFullScreen(); });
   }
+  bool managerMissing() override {
+    return std::ranges::any_of(systems_,
+                               [](WindowSystem* system) { return system->managerMissing(); });
+  }
+  void leaveFullScreenAsManager() override {
+    forEach([](WindowSystem& system) { system.leaveFullScreenAsManager(); });
+  }
   void checkWindowExists() override {
     forEach([](WindowSystem& system) { system.checkWindowExists(); });
+  }
+  bool windowDestroyedByOthers() override {
+    return std::ranges::any_of(
+        systems_, [](WindowSystem* system) { return system->windowDestroyedByOthers(); });
   }
   void checkConnection() override {
     forEach([](WindowSystem& system) { system.checkConnection(); });

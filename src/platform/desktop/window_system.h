@@ -5,14 +5,18 @@
 //
 // The order of the calls, all on the window's thread unless said otherwise:
 //  1. guardConnection, before SDL starts its video;
-//  2. beginStartUp and endStartUp, around SDL's start of its video; if that start fails or finds
-//     no display, displayCauses says why, and nothing else is called but unwatchWindow;
+//  2. beginStartUp, before SDL starts its video, and endStartUp once the window is open with its
+//     first surface, or failed to open; meanwhile checkStartUp from another thread. If SDL's start
+//     fails or finds no display, displayCauses says why, and nothing else is called but
+//     unwatchWindow;
 //  3. once the window exists, still hidden: showIcon, then watchWindow; then the window shows;
 //     where making it fails, displayCauseOf SDL's driver tells whether its display went away;
 //  4. holdWindowSize, once it shows and before its first picture;
-//  5. while it is open: managerKeepsFullScreen and checkWindowExists; checkConnection from any
-//     thread at any time, as it does nothing while no window is watched;
-//  6. unwatchWindow, before the window is destroyed, and after a failed start.
+//  5. while it is open: managerKeepsFullScreen, managerMissing, leaveFullScreenAsManager and
+//     checkWindowExists; checkConnection from any thread at any time,
+//     as it does nothing while no window is watched;
+//  6. unwatchWindow, before the window is destroyed, and after a failed start; after it
+//     windowDestroyedByOthers, from any thread.
 
 #include <string>
 #include <string_view>
@@ -39,10 +43,15 @@ class WindowSystem {
   // handling of a lost connection in place, so that one lost during start-up is caught too.
   virtual void guardConnection(const std::string& /*programName*/) {}
 
-  // Between these two, a crash of SDL's start caused by a display gone meanwhile ends the process
-  // as a lost connection does; any other crash stays the crash it is.
+  // Between these two, a crash of SDL's start or of the window's opening caused by a display gone
+  // meanwhile ends the process as a lost connection does; any other crash stays the crash it is.
   virtual void beginStartUp() {}
   virtual void endStartUp() {}
+  // From another thread, once the opening takes longer than it ever should: SDL may wait without
+  // end for a display that went away before the window's connection could be watched. If the
+  // display answered when the start-up began and no longer does, prints the one line and ends the
+  // process at once with status 1.
+  virtual void checkStartUp() {}
 
   // Gives the window the game's icon where the window system reads it from the window itself.
   virtual void showIcon(SDL_Window* /*window*/) {}
@@ -62,8 +71,19 @@ class WindowSystem {
   // its own, a task bar), only the move or the new size that come with it.
   virtual bool managerKeepsFullScreen() { return false; }
 
+  // Whether the watched window has no window manager on its display, where nobody makes a window
+  // full screen or gives it back its size.
+  virtual bool managerMissing() { return false; }
+
+  // Takes full screen out of the watched window's state as a window manager would when the window
+  // leaves it; returns once the change is among the events that SDL reads next.
+  virtual void leaveFullScreenAsManager() {}
+
   // Asks whether the watched window still exists; calls windowGone if not.
   virtual void checkWindowExists() {}
+
+  // Whether the watched window, or the one last watched, was destroyed by another program.
+  virtual bool windowDestroyedByOthers() { return false; }
 
   // If the watched connection has broken, prints the one line and ends the process, as above.
   virtual void checkConnection() {}
@@ -77,7 +97,7 @@ WindowSystem& x11WindowSystem();
 WindowSystem& waylandWindowSystem();
 
 // Every window system of this build as one: each call goes to all of them, Wayland's first, and
-// the manager's full screen is any one's.
+// what a question asks of the window or its manager is true when it is for any one.
 WindowSystem& windowSystems();
 
 // Why no display could be reached: the causes of the window systems that SDL_VIDEODRIVER lets SDL

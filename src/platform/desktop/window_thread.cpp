@@ -17,20 +17,31 @@ constexpr int passIntervalMs = 10;
 Outcome WindowThread::open(const std::string& programName, const std::string& caption) {
   std::promise<Outcome> opened;
   std::future<Outcome> result = opened.get_future();
+  std::promise<void> finished;
+  finished_ = finished.get_future();
   stop_ = false;
   try {
     thread_ =
-        std::thread([this, programName, caption, &opened] { run(programName, caption, opened); });
+        std::thread([this, programName, caption, &opened, done = std::move(finished)]() mutable {
+          run(programName, caption, opened);
+          done.set_value();
+        });
   } catch (const std::system_error& failure) {
     // Out of processes or of memory for the thread's stack: the window needs a thread of its own.
     return Outcome::failure(std::string("no thread could be started to run it (") + failure.what() +
                             ")");
   }
   // The window thread may be stuck inside SDL, waiting for a Wayland compositor that died; this
-  // thread looks after the connection meanwhile.
+  // thread looks after the connection meanwhile, and after the compositor itself once the opening
+  // takes longer than it ever should.
   constexpr std::chrono::milliseconds connectionCheckInterval{100};
+  constexpr std::chrono::seconds longestOpening{1};
+  const auto started = std::chrono::steady_clock::now();
   while (result.wait_for(connectionCheckInterval) != std::future_status::ready) {
     windowSystems().checkConnection();
+    if (std::chrono::steady_clock::now() - started > longestOpening) {
+      windowSystems().checkStartUp();
+    }
   }
   Outcome outcome = result.get();
   if (!outcome) {
@@ -45,7 +56,20 @@ void WindowThread::close() {
   }
   stop_ = true;
   pushWakeEvent();
+  if (stuckOnDestroyedWindow()) {
+    thread_.detach();
+    return;
+  }
   thread_.join();
+}
+
+// SDL 3 may take a window that another program destroyed for one shown again and wait without end
+// for the server to map it. The thread's own end comes within milliseconds otherwise, so two
+// seconds tell the one from the other.
+bool WindowThread::stuckOnDestroyedWindow() {
+  constexpr std::chrono::seconds longestEnd{2};
+  return windowSystems().windowDestroyedByOthers() &&
+         finished_.wait_for(longestEnd) != std::future_status::ready;
 }
 
 void WindowThread::run(const std::string& programName, const std::string& caption,

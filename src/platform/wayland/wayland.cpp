@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,8 @@ wl_display* watchedDisplay = nullptr;
 // Where the environment says the compositor listens, as Wayland's client library finds it.
 sockaddr_un compositorAddress{};
 bool compositorAddressKnown = false;
+// Set, after compositorAddress, while the window opens if the compositor answered as it began.
+std::atomic<bool> compositorAnsweredAtStart = false;
 constexpr std::array crashSignals{SIGSEGV, SIGBUS};
 std::array<struct sigaction, crashSignals.size()> previousActions{};
 
@@ -139,14 +142,16 @@ class WaylandWindowSystem final : public WindowSystem {
     lostCompositorLine = programName + ": lost the connection to the display\n";
   }
 
-  // SDL 2.26 crashes when the compositor goes away while SDL's video starts (it reads the seat
-  // that the compositor never announced).
+  // SDL 2 crashes at more than one step of the opening when the compositor has just gone away:
+  // 2.26 starting its video (it reads the seat that the compositor never announced), 2.32 making
+  // the window's renderer for its surface.
   void beginStartUp() override {
     // A compositor reached through an inherited socket has no address to ask.
     compositorAddressKnown = environment("WAYLAND_SOCKET").empty() && findCompositorAddress();
     if (!compositorAddressKnown) {
       return;
     }
+    compositorAnsweredAtStart = compositorAnswers();
     struct sigaction action {};
     action.sa_handler = onCrashDuringStartUp;
     for (std::size_t i = 0; i < crashSignals.size(); ++i) {
@@ -158,10 +163,20 @@ class WaylandWindowSystem final : public WindowSystem {
     if (!compositorAddressKnown) {
       return;
     }
+    compositorAnsweredAtStart = false;
     for (std::size_t i = 0; i < crashSignals.size(); ++i) {
       sigaction(crashSignals[i], &previousActions[i], nullptr);
     }
     compositorAddressKnown = false;
+  }
+
+  // Seen with SDL 3.4: a compositor gone before the window's connection is watched leaves SDL
+  // waiting for its first answer without end.
+  void checkStartUp() override {
+    if (compositorAnsweredAtStart && !compositorAnswers() && compositorGoing()) {
+      writeToStandardError(lostCompositorLine);
+      std::_Exit(1);
+    }
   }
 
   // Before the window shows: showing waits for the compositor, which may die meanwhile.

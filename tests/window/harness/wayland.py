@@ -21,7 +21,7 @@ import unittest
 
 from common.waiting import TIMEOUT, NotShown, wait_until
 
-from .program import Process, SnakePicture, changed_env
+from .program import Process, SnakePicture, changed_env, check_loaded_sdl
 from .wayland_keyboard import VirtualKeyboard
 from .xserver import SCREEN
 
@@ -127,6 +127,9 @@ class Compositor:
                        WLR_LIBINPUT_NO_DEVICES="1")
         else:
             env.update(WAYLAND_DISPLAY=self.name, SWAYSOCK=self.ipc)
+            # The SDL a run swaps under the program, as a distribution's library would be.
+            if "LD_LIBRARY_PATH" in os.environ:
+                env["LD_LIBRARY_PATH"] = os.environ["LD_LIBRARY_PATH"]
         return changed_env(env, changes)
 
     def _entries(self, start):
@@ -254,6 +257,10 @@ class WaylandProgram(Process):
     def wait_for_window(self):
         """Waits until sway shows the program's window; sway gives a new window the keyboard."""
         self.window = wait_until(self._find_window, what="the program's window to be shown")
+        # A window that came through Xwayland would be one of X's.
+        if self.window.get("shell") != "xdg_shell":
+            raise AssertionError(f"the program's window is a {self.window.get('shell')} one")
+        check_loaded_sdl(self.proc.pid, "wayland")
         return self.window
 
     def _find_window(self):
