@@ -6,8 +6,9 @@
 #   style     SDL and the operating system stay in the platforms, CMake and not #if chooses what
 #             differs; .clang-format and .clang-tidy
 #   release   the unit and headless game suite in the release build, warnings as errors
-#   desktop   the release build's platform and real-window tests, the whole release made twice and
-#             compared (label release), the benchmarks once and a short soak
+#   desktop   the release build's platform and real-window tests (Xvfb, sway, GNOME's and KDE's
+#             compositors), the whole release made twice and compared (label release), the
+#             benchmarks once and a short soak
 #   runtimes  the same release build's real-window, contract and platform tests on each SDL a
 #             Linux player may run it on: classic SDL 2 and sdl2-compat over SDL3, built from
 #             Debian 13's sources into the SDL cache and swapped under it with LD_LIBRARY_PATH
@@ -30,6 +31,9 @@ export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool i
 
 build_deps=(g++ cmake make pkg-config libsdl2-dev)
 test_deps=(googletest libgtest-dev xvfb openbox python3 python3-xlib sway grim)
+# GNOME's and KDE's compositors with their Xwayland, their session bus, its Python binding for the
+# harness, and libdecor's plugin, which draws the title bar where GNOME draws none.
+desktop_home_deps=(mutter kwin-wayland xwayland dbus-daemon python3-dbus libdecor-0-plugin-1-cairo)
 
 # ---- helpers ---------------------------------------------------------------------------------
 
@@ -130,8 +134,9 @@ stage_release() {
 }
 
 stage_desktop() {
-  bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}" libbenchmark-dev dpkg-dev file \
-    debhelper fakeroot git util-linux lintian devscripts appstream desktop-file-utils
+  bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}" "${desktop_home_deps[@]}" \
+    libbenchmark-dev dpkg-dev file debhelper fakeroot git util-linux lintian devscripts appstream \
+    desktop-file-utils
   preset_tests release -LE unit
   build-release/bench/micro_bench --benchmark_min_time=0.01 >/dev/null
   # 10,000 headless games, then a minute of the real window played game after game with its memory
@@ -179,15 +184,18 @@ stage_runtimes() {
   return $status
 }
 
+# The sanitizers watch the game's own memory and threads, which the X and sway tests exercise; the
+# desktop homes (labels gnome and kde) are for what their compositors do differently, and run in
+# the desktop stage.
 stage_asan() {
   bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 preset_tests asan
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 preset_tests asan -LE 'gnome|kde'
 }
 
 stage_tsan() {
   bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}"
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/window/tsan.supp \
-    preset_tests tsan
+    preset_tests tsan -LE 'gnome|kde'
 }
 
 stage_fuzz() {

@@ -35,7 +35,8 @@ class FullScreenCase(case.XProgramCase):
 
     def start(self, **kwargs):
         snake = super().start(**kwargs)
-        # The manager places the window; full screen must give back that very place.
+        # Full screen must give back the very place the manager gave the window.
+        self.wait_for_centred(snake)
         self.windowed = snake.geometry()
         return snake
 

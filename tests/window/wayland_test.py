@@ -20,7 +20,7 @@ from common.screen import (FRAME, GAME_CAPTION, SIZE, first_difference, full_scr
 from common.waiting import TIMEOUT, wait_until
 from harness import case
 from harness.program import Process
-from harness.wayland import Compositor, read_ppm
+from harness.wayland import read_ppm
 
 LOST_DISPLAY = "snake: lost the connection to the display"
 # The compositor killed this long after the program started: every 2 ms over the first 40, where
@@ -97,14 +97,33 @@ class VanishedCompositorTest(unittest.TestCase):
 class WaylandWindowTest(case.XProgramCase):
     def test_the_window_floats_at_its_size_under_its_name_and_shows_the_menu(self):
         snake = self.start()
-        view = snake.view()
         # A window of fixed size is laid over the tiles at that size instead of being stretched
         # into one; the compositor decides where.
-        self.assertEqual(view["type"], "floating_con")
+        self.assertTrue(snake.floats())
         self.assertEqual(snake.geometry()[2:], (SIZE, SIZE))
-        self.assertEqual(view["app_id"], "snake")
+        self.assertEqual(snake.app_id(), "snake")
         snake.wait_for_caption("snake")
         self.wait_for_menu_on_black(snake)
+
+
+class OpeningTest(case.XProgramCase):
+    """What mutter, which judges its clients in its log, says of the window as it opens: with
+    libdecor's plugin, which draws the title bar there, and without one."""
+
+    def test_mutter_finds_nothing_wrong_with_the_window_as_it_opens(self):
+        if self.server.manager != "mutter":
+            self.skipTest("mutter's own judgement")
+        with tempfile.TemporaryDirectory() as no_plugins:
+            os.chmod(no_plugins, 0o755)
+            for name, env in (("libdecor's plugin", {}),
+                              ("no plugin", {"LIBDECOR_PLUGIN_DIR": no_plugins})):
+                with self.subTest(name):
+                    snake = self.start(env=env)
+                    complaints = [line for line in snake.log_since_start().splitlines()
+                                  if "Invalid window geometry" in line]
+                    self.assertEqual(complaints, [])
+                    snake.press("Escape")
+                    self.assert_exits(snake, 0)
 
 
 class FullScreenTest(case.XProgramCase):
@@ -113,8 +132,7 @@ class FullScreenTest(case.XProgramCase):
         above them, where the frame around a full-screen picture lies."""
         width, height = self.SCREEN
         left, top = (width - SIZE) // 2, (height - SIZE) // 2 - 1
-        done = self.server.run("grim", "-t", "ppm", "-g", f"{left},{top} {SIZE}x{SIZE + 1}", "-")
-        pixels = read_ppm(done.stdout)[2]
+        pixels = self.server.picture(left, top, SIZE, SIZE + 1)
         return pixels[:SIZE], pixels[SIZE:]
 
     def test_alt_enter_fills_the_output_and_brings_the_window_back(self):
@@ -125,19 +143,19 @@ class FullScreenTest(case.XProgramCase):
         snake.type(("Alt_L", "Return"))
 
         def framed_menu():
-            view = snake.view()
+            full_screen = snake.full_screen()
             frame, picture = self.output_picture(snake)
             problems = menu_problems(picture)
-            return (view["fullscreen_mode"] == 1 and set(frame) == {FRAME} and not problems,
-                    f"full screen {view['fullscreen_mode']}, frame colours "
+            return (full_screen and set(frame) == {FRAME} and not problems,
+                    f"full screen {full_screen}, frame colours "
                     f"{sorted(map(hex, set(frame)))[:3]}, {problems[:2]}")
         wait_until(framed_menu, what="the menu in the middle of the full-screen output")
         snake.type(("Alt_L", "Return"))
 
         def windowed():
-            view = snake.view()
-            return (view["fullscreen_mode"] == 0 and view["type"] == "floating_con" and
-                    snake.geometry()[2:] == (SIZE, SIZE)), f"window {view['window_rect']}"
+            geometry = snake.geometry()
+            return (not snake.full_screen() and snake.floats() and
+                    geometry[2:] == (SIZE, SIZE)), f"window at {geometry}"
         wait_until(windowed, what="the window at its own size again")
         self.wait_for_menu_on_black(snake)
         snake.press("Escape")
@@ -245,7 +263,7 @@ class LostCompositorTest(case.XProgramCase):
     status 1 and one line (none when it has no standard error to write to)."""
 
     def fresh_compositor(self):
-        compositor = Compositor(self.SCREEN)
+        compositor = self.target.display_server(self.SCREEN)
         self.addCleanup(compositor.close)
         return compositor
 

@@ -20,7 +20,7 @@ from common.waiting import TIMEOUT, wait_until
 from harness import case
 from harness.program import program_env
 from harness.steering import HeadTracker
-from harness.xserver import SCREEN, DisplayRelay, XServer, free_display_numbers, require_x_tools
+from harness.xserver import SCREEN, DisplayRelay, free_display_numbers, require_x_tools
 
 try:
     from Xlib import Xatom
@@ -76,7 +76,7 @@ class GoneFromUnderItTest(case.XProgramCase):
     by a signal; a lost display is said in one line."""
 
     def fresh_server(self, window_manager=False):
-        server = XServer(SCREEN, window_manager)
+        server = self.target.display_server(SCREEN, window_manager)
         self.addCleanup(server.close)
         return server
 
@@ -177,9 +177,8 @@ class GoneFromUnderItTest(case.XProgramCase):
 class MenuWindowTest(case.XProgramCase):
     def test_window_is_centred_fixed_in_size_and_shows_the_menu_under_its_name(self):
         snake = self.start()
-        screen_w, screen_h = self.SCREEN
-        self.assertEqual(snake.geometry(),
-                         ((screen_w - SIZE) // 2, (screen_h - SIZE) // 2, SIZE, SIZE))
+        self.wait_for_centred(snake)
+        self.assertEqual(snake.geometry()[2:], (SIZE, SIZE))
         hints = snake.window.get_wm_normal_hints()
         # Equal least and largest sizes are how X tells a window manager "no resizing".
         self.assertEqual((hints.min_width, hints.min_height, hints.max_width, hints.max_height),
@@ -260,11 +259,7 @@ class ManagedWindowTest(case.XProgramCase):
     def test_the_manager_gives_the_new_window_the_keyboard(self):
         # Nothing here hands out the focus: F1 reaches the game only if the manager did.
         snake = self.start()
-
-        def focused():
-            focus = snake.d.get_input_focus().focus
-            return getattr(focus, "id", None) == snake.window.id, f"focus on {focus}"
-        wait_until(focused, what="the keyboard focus on the game's window")
+        wait_until(snake.has_keyboard, what="the keyboard focus on the game's window")
         self.start_game(snake)
 
 

@@ -23,13 +23,7 @@ void queueCloseForLostWindow() {
 
 Outcome SdlWindow::create(const std::string& programName, const std::string& caption) {
   Gamepads::setHints();
-  // The start-up guard, begun with the video, covers the whole opening of the window.
-  Outcome opened = openWindow(programName, caption);
-  windowSystems().endStartUp();
-  return opened;
-}
-
-Outcome SdlWindow::openWindow(const std::string& programName, const std::string& caption) {
+  std::optional<StartUpGuard> startUp(std::in_place);
   if (Outcome started = startVideo(programName); !started) {
     return started;
   }
@@ -60,6 +54,9 @@ Outcome SdlWindow::openWindow(const std::string& programName, const std::string&
   if (!surface_.layOutIfNeeded(true, fullScreen_.isOn())) {
     return failure("SDL gave the window no surface");
   }
+  // Only now: SDL 2.32 can crash making the window's renderer for its surface when the compositor
+  // has just gone away.
+  startUp.reset();
   return Outcome::success();
 }
 
@@ -80,6 +77,7 @@ void SdlWindow::destroy() {
   }
   gamepads_.stop();
   // Also after a failed start: the hints set for it are SDL's to free.
+  const StartUpGuard cleanUp;
   SDL_Quit();
 }
 

@@ -34,11 +34,7 @@ Outcome startVideo(const std::string& programName) {
   // SDL logs some failures itself (SDL3 under sdl2-compat a lost Wayland connection, for one), at
   // any moment of the game: on standard error they would stand beside the game's own one line.
   SDL_LogSetOutputFunction(dropLogMessage, nullptr);
-  WindowSystem& systems = windowSystems();
-  systems.guardConnection(programName);
-  // Ended by the caller once the window is open: SDL 2 crashes at more than one step of the
-  // opening when the display has just gone away.
-  systems.beginStartUp();
+  windowSystems().guardConnection(programName);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return Outcome::failure(whyNoDisplay(SDL_GetError()));
   }
@@ -54,4 +50,12 @@ Outcome startVideo(const std::string& programName) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   return Outcome::success();
+}
+
+StartUpGuard::StartUpGuard() {
+  windowSystems().beginStartUp();
+}
+
+StartUpGuard::~StartUpGuard() {
+  windowSystems().endStartUp();
 }

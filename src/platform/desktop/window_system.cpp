@@ -54,9 +54,6 @@ class EveryWindowSystem final : public WindowSystem {
   void endStartUp() override {
     forEach([](WindowSystem& system) { system.endStartUp(); });
   }
-  void checkStartUp() override {
-    forEach([](WindowSystem& system) { system.checkStartUp(); });
-  }
   void showIcon(SDL_Window* window) override {
     forEach([&](WindowSystem& system) { system.showIcon(window); });
   }

@@ -5,18 +5,18 @@
 //
 // The order of the calls, all on the window's thread unless said otherwise:
 //  1. guardConnection, before SDL starts its video;
-//  2. beginStartUp, before SDL starts its video, and endStartUp once the window is open with its
-//     first surface, or failed to open; meanwhile checkStartUp from another thread. If SDL's start
-//     fails or finds no display, displayCauses says why, and nothing else is called but
-//     unwatchWindow;
+//  2. beginStartUp before SDL's start of its video, endStartUp once the window shows or its start
+//     was given up; if that start fails or finds no display, displayCauses says why, and nothing
+//     else is called but unwatchWindow;
 //  3. once the window exists, still hidden: showIcon, then watchWindow; then the window shows;
 //     where making it fails, displayCauseOf SDL's driver tells whether its display went away;
 //  4. holdWindowSize, once it shows and before its first picture;
 //  5. while it is open: managerKeepsFullScreen, managerMissing, leaveFullScreenAsManager and
-//     checkWindowExists; checkConnection from any thread at any time,
-//     as it does nothing while no window is watched;
-//  6. unwatchWindow, before the window is destroyed, and after a failed start; after it
-//     windowDestroyedByOthers, from any thread.
+//     checkWindowExists; checkConnection from any thread at any time, as it does nothing while no
+//     window is watched and no start is guarded;
+//  6. unwatchWindow, before the window is destroyed, and after a failed start; then beginStartUp
+//     and endStartUp again around SDL's clean-up; windowDestroyedByOthers from any thread after
+//     it.
 
 #include <string>
 #include <string_view>
@@ -43,15 +43,12 @@ class WindowSystem {
   // handling of a lost connection in place, so that one lost during start-up is caught too.
   virtual void guardConnection(const std::string& /*programName*/) {}
 
-  // Between these two, a crash of SDL's start or of the window's opening caused by a display gone
-  // meanwhile ends the process as a lost connection does; any other crash stays the crash it is.
+  // Between these two, a crash of SDL's start or clean-up caused by a display gone meanwhile ends
+  // the process as a lost connection does; any other crash stays the crash it is. Until a window
+  // is watched, checkConnection counts a display that answered as the guard began and no longer
+  // does as the lost connection.
   virtual void beginStartUp() {}
   virtual void endStartUp() {}
-  // From another thread, once the opening takes longer than it ever should: SDL may wait without
-  // end for a display that went away before the window's connection could be watched. If the
-  // display answered when the start-up began and no longer does, prints the one line and ends the
-  // process at once with status 1.
-  virtual void checkStartUp() {}
 
   // Gives the window the game's icon where the window system reads it from the window itself.
   virtual void showIcon(SDL_Window* /*window*/) {}
@@ -85,7 +82,8 @@ class WindowSystem {
   // Whether the watched window, or the one last watched, was destroyed by another program.
   virtual bool windowDestroyedByOthers() { return false; }
 
-  // If the watched connection has broken, prints the one line and ends the process, as above.
+  // If the watched connection has broken, or before one is watched the display that answered as
+  // the start-up guard began no longer does, prints the one line and ends the process, as above.
   virtual void checkConnection() {}
 
   // Stops watching; whatever SDL needs to destroy a window already gone is put in its way.

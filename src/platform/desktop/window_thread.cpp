@@ -32,16 +32,10 @@ Outcome WindowThread::open(const std::string& programName, const std::string& ca
                             ")");
   }
   // The window thread may be stuck inside SDL, waiting for a Wayland compositor that died; this
-  // thread looks after the connection meanwhile, and after the compositor itself once the opening
-  // takes longer than it ever should.
+  // thread looks after the connection meanwhile.
   constexpr std::chrono::milliseconds connectionCheckInterval{100};
-  constexpr std::chrono::seconds longestOpening{1};
-  const auto started = std::chrono::steady_clock::now();
   while (result.wait_for(connectionCheckInterval) != std::future_status::ready) {
     windowSystems().checkConnection();
-    if (std::chrono::steady_clock::now() - started > longestOpening) {
-      windowSystems().checkStartUp();
-    }
   }
   Outcome outcome = result.get();
   if (!outcome) {

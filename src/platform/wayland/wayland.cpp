@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +30,14 @@ std::string lostCompositorLine;
 // Held while the connection is asked, so that SDL cannot close it meanwhile.
 std::mutex watchMutex;
 wl_display* watchedDisplay = nullptr;
+// Whether the compositor answered as SDL's video started, until the window's connection is
+// watched: meanwhile SDL and libdecor can wait without end for one that died, and one that
+// stops answering is the lost connection.
+bool startingWithCompositor = false;
 
 // Where the environment says the compositor listens, as Wayland's client library finds it.
 sockaddr_un compositorAddress{};
 bool compositorAddressKnown = false;
-// Set, after compositorAddress, while the window opens if the compositor answered as it began.
-std::atomic<bool> compositorAnsweredAtStart = false;
 constexpr std::array crashSignals{SIGSEGV, SIGBUS};
 std::array<struct sigaction, crashSignals.size()> previousActions{};
 
@@ -84,14 +85,31 @@ bool compositorGoing() {
   return false;
 }
 
+// What SDL tells of the window; false when it is no Wayland window.
+bool waylandInfoOf(SDL_Window* window, SDL_SysWMinfo& info) {
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND;
+}
+
 // The window's connection, or nullptr when it is no Wayland window.
 wl_display* waylandDisplayOf(SDL_Window* window) {
   SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
-    return nullptr;
+  return waylandInfoOf(window, info) ? info.info.wl.display : nullptr;
+}
+
+// Whether the window is a Wayland one whose one size nobody has told the compositor. Where
+// libdecor frames the window (the compositor draws no title bars, as GNOME's), libdecor holds
+// a window that cannot be resized at its size itself, and saying it again commits the window
+// before its first picture, which mutter logs as a broken client. libdecor owns the toplevel
+// of a window it frames: SDL's own carries SDL's record of the window, as its surface does.
+bool sizeLeftToUs(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!waylandInfoOf(window, info)) {
+    return false;
   }
-  return info.info.wl.display;
+  auto* toplevel = reinterpret_cast<wl_proxy*>(info.info.wl.xdg_toplevel);
+  auto* surface = reinterpret_cast<wl_proxy*>(info.info.wl.surface);
+  return toplevel == nullptr || wl_proxy_get_user_data(toplevel) == wl_proxy_get_user_data(surface);
 }
 
 void onCrashDuringStartUp(int signal) {
@@ -142,16 +160,20 @@ class WaylandWindowSystem final : public WindowSystem {
     lostCompositorLine = programName + ": lost the connection to the display\n";
   }
 
-  // SDL 2 crashes at more than one step of the opening when the compositor has just gone away:
-  // 2.26 starting its video (it reads the seat that the compositor never announced), 2.32 making
-  // the window's renderer for its surface.
+  // SDL 2 crashes when the compositor goes away while the window opens: 2.26 while SDL's video
+  // starts or its window is made (it reads the seat and the globals that the compositor never
+  // announced), and in its clean-up after a start that the compositor's going made fail; 2.32
+  // making the window's renderer for its surface.
   void beginStartUp() override {
     // A compositor reached through an inherited socket has no address to ask.
     compositorAddressKnown = environment("WAYLAND_SOCKET").empty() && findCompositorAddress();
     if (!compositorAddressKnown) {
       return;
     }
-    compositorAnsweredAtStart = compositorAnswers();
+    {
+      const std::lock_guard lock(watchMutex);
+      startingWithCompositor = compositorAnswers();
+    }
     struct sigaction action {};
     action.sa_handler = onCrashDuringStartUp;
     for (std::size_t i = 0; i < crashSignals.size(); ++i) {
@@ -163,20 +185,10 @@ class WaylandWindowSystem final : public WindowSystem {
     if (!compositorAddressKnown) {
       return;
     }
-    compositorAnsweredAtStart = false;
     for (std::size_t i = 0; i < crashSignals.size(); ++i) {
       sigaction(crashSignals[i], &previousActions[i], nullptr);
     }
     compositorAddressKnown = false;
-  }
-
-  // Seen with SDL 3.4: a compositor gone before the window's connection is watched leaves SDL
-  // waiting for its first answer without end.
-  void checkStartUp() override {
-    if (compositorAnsweredAtStart && !compositorAnswers() && compositorGoing()) {
-      writeToStandardError(lostCompositorLine);
-      std::_Exit(1);
-    }
   }
 
   // Before the window shows: showing waits for the compositor, which may die meanwhile.
@@ -184,10 +196,12 @@ class WaylandWindowSystem final : public WindowSystem {
     wl_display* display = waylandDisplayOf(window);
     const std::lock_guard lock(watchMutex);
     watchedDisplay = display;
+    startingWithCompositor = false;
   }
 
+  // Only where nothing has held the window at its size yet.
   void holdWindowSize(SDL_Window* window) override {
-    if (waylandDisplayOf(window) == nullptr) {
+    if (!sizeLeftToUs(window)) {
       return;
     }
     int width = 0;
@@ -197,10 +211,14 @@ class WaylandWindowSystem final : public WindowSystem {
     SDL_SetWindowMaximumSize(window, width, height);
   }
 
+  // Before a connection is watched, the compositor that answered as the start-up guard began and
+  // no longer does counts as the lost connection.
   void checkConnection() override {
     const std::lock_guard lock(watchMutex);
     // A connection that failed once stays failed: libwayland keeps the first error for good.
-    if (watchedDisplay != nullptr && wl_display_get_error(watchedDisplay) != 0) {
+    const bool lost = watchedDisplay != nullptr ? wl_display_get_error(watchedDisplay) != 0
+                                                : startingWithCompositor && !compositorAnswers();
+    if (lost) {
       writeToStandardError(lostCompositorLine);
       std::_Exit(1);
     }

@@ -10,5 +10,6 @@ steering  a player that plays the real window by what it shows
 wayland   a headless Wayland compositor (sway) and the program's window in it: the same
           interface as program's, pictures through grim, the window through sway's IPC
 wayland_keyboard  the seat's keyboard there: a virtual keyboard spoken to on the wire
+desktops  GNOME's and KDE's compositors (mutter, KWin) headless, and their Xwayland as an X server
 case      the base of the unittest scripts in tests/window/ and their command line
 """

@@ -17,9 +17,10 @@ import unittest
 from dataclasses import dataclass
 
 from common.pictures import as_on_16_bits, read_sprite
-from common.screen import GAME_CAPTION, game_start_problems, menu_cells, menu_problems
-from common.waiting import TIMEOUT
+from common.screen import GAME_CAPTION, SIZE, game_start_problems, menu_cells, menu_problems
+from common.waiting import TIMEOUT, wait_until
 
+from .desktops import DESKTOP_WAYLAND_PROGRAMS, DESKTOPS, XwaylandServer, require_desktop
 from .program import Snake, auto_repeat_on
 from .wayland import Compositor, WaylandSnake, require_wayland_tools
 from .xserver import SCREEN, XServer, require_x_tools
@@ -27,23 +28,35 @@ from .xserver import SCREEN, XServer, require_x_tools
 
 @dataclass
 class Target:
-    """The program under test: how to start it, where its sprite files are, and whether its
-    window is a Wayland one."""
+    """The program under test: how to start it, where its sprite files are, whether its
+    window is a Wayland one, and the desktop it runs in (a key of desktops.DESKTOPS), if any."""
     exe: str = ""
     launcher: tuple = ()
     assets: str = ""
     wayland: bool = False
+    home: str = ""
 
     def start(self, server, exe=None, **options):
         """The program on the server; options go to Program (env, stderr_closed, argv0, and a
         launcher of the test's own)."""
         options.setdefault("launcher", self.launcher)
         kind = WaylandSnake if self.wayland else Snake
+        if self.home and self.wayland:
+            kind = DESKTOP_WAYLAND_PROGRAMS[self.home]
         return kind(server, exe or self.exe, **options)
 
     def display_server(self, size=SCREEN, window_manager=False, depth=24, scale=1):
         """An X server as asked, or under --wayland a compositor of that size and scale, which
-        is also the window manager."""
+        is also the window manager; in a desktop home, that desktop's compositor, whose Xwayland
+        is the X server."""
+        if self.home:
+            if scale != 1:
+                raise AssertionError("the desktops here are tested at a scale of 1 only")
+            require_x_tools()
+            require_desktop(self.home)
+            if self.wayland:
+                return DESKTOPS[self.home](size)
+            return XwaylandServer(self.home, size)
         if self.wayland:
             require_wayland_tools()
             return Compositor(size, scale)
@@ -128,6 +141,14 @@ class XProgramCase(unittest.TestCase):
         snake.wait_for_window()
         return snake
 
+    def wait_for_centred(self, snake):
+        """Waits until the window's outside is centred on the screen, where the program asks
+        for it; a manager may place it there only a moment after showing it."""
+        screen_w, screen_h = self.SCREEN
+        centred = ((screen_w - SIZE) // 2, (screen_h - SIZE) // 2)
+        wait_until(lambda: (snake.outer_corner() == centred, snake.outer_corner()),
+                   what=f"the window's corner at {centred}")
+
     def assert_exits(self, snake, status):
         try:
             code = snake.exit_status()
@@ -188,9 +209,13 @@ def main(wayland=False):
                                          "the executable, which the game reads")
     parser.add_argument("--wayland", action="store_true",
                         help="under a headless Wayland compositor instead of an X server")
+    parser.add_argument("--home", choices=sorted(DESKTOPS), default="",
+                        help="in a desktop's headless compositor: through its Xwayland, or "
+                             "with --wayland as its Wayland client")
     args, rest = parser.parse_known_args()
     TARGET.exe = os.path.abspath(args.exe)
     TARGET.launcher = tuple(shlex.split(args.launcher))
     TARGET.assets = args.assets or os.path.dirname(TARGET.exe)
     TARGET.wayland = wayland or args.wayland
+    TARGET.home = args.home
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)

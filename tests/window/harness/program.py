@@ -114,8 +114,8 @@ class Program(Process):
         command, executable = [*self.launcher, str(exe)], None
         if argv0 is not None:
             command, executable = [argv0], str(exe)
-        super().__init__(command, program_env(server.name, env), cwd, stderr_closed,
-                         executable)
+        super().__init__(command, program_env(server.name, {**server.client_env, **(env or {})}),
+                         cwd, stderr_closed, executable)
         self.window = None
 
     # ---- the window -------------------------------------------------------------------------
@@ -129,7 +129,14 @@ class Program(Process):
         if self.server.manager is None:
             self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
             self.d.sync()
+        elif self.server.focuses_late:
+            wait_until(self.has_keyboard, what="the manager to give the window the keyboard")
         return self.window
+
+    def has_keyboard(self):
+        """Whether the window has the keyboard focus, and what has it, for wait_until."""
+        focus = self.d.get_input_focus().focus
+        return getattr(focus, "id", None) == self.window.id, f"focus on {focus}"
 
     def _find_window(self):
         if self.proc.poll() is not None:
@@ -138,10 +145,13 @@ class Program(Process):
         # Behind a launcher the window belongs to a process the launcher started.
         pids = procfs.descendants(self.proc.pid) if self.launcher else {self.proc.pid}
         pid_atom = self.d.intern_atom("_NET_WM_PID")
-        # A window manager puts each top-level window into a frame of its own.
+        # A window manager puts each top-level window into a frame of its own, KWin into a
+        # wrapper inside that frame.
         for top in self.server.root.query_tree().children:
             try:
-                for window in [top, *top.query_tree().children]:
+                framed = top.query_tree().children
+                wrapped = [inner for window in framed for inner in window.query_tree().children]
+                for window in [top, *framed, *wrapped]:
                     pid = window.get_full_property(pid_atom, X.AnyPropertyType)
                     if pid is None or pid.value[0] not in pids:
                         continue
@@ -156,6 +166,16 @@ class Program(Process):
         size = self.window.get_geometry()
         origin = self.window.translate_coords(self.server.root, 0, 0)
         return -origin.x, -origin.y, size.width, size.height
+
+    def outer_corner(self):
+        """Where the window's outside begins on the screen, its title bar's corner where a
+        manager draws one: a manager puts that corner where the program asked for its window's
+        own (X's north-west gravity), so the inside then lies lower."""
+        x, y, _, _ = self.geometry()
+        extents = self.window.get_full_property(self.d.intern_atom("_NET_FRAME_EXTENTS"),
+                                                X.AnyPropertyType)
+        left, _, top, _ = extents.value if extents is not None else (0, 0, 0, 0)
+        return x - left, y - top
 
     def captions(self):
         """WM_NAME and _NET_WM_NAME; both are what a window manager might show."""

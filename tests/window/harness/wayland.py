@@ -67,26 +67,95 @@ def read_ppm(data):
     return width, height, [int.from_bytes(raw[i:i + 3], "big") for i in range(0, len(raw), 3)]
 
 
-class Compositor:
+class HeadlessSession:
+    """What every headless compositor here shares: a private runtime directory that the
+    compositor's user owns, the environment of its clients, its log and its Wayland socket.
+    The compositor itself is started by the subclass into self.proc."""
+
+    def __init__(self, runtime_prefix):
+        self.prefix = as_user_prefix()
+        self.log = tempfile.TemporaryFile()
+        self.proc = None
+        self.runtime_dir = tempfile.mkdtemp(prefix=runtime_prefix)
+        self.give_to_user(self.runtime_dir)
+
+    def give_to_user(self, *paths):
+        """Makes the files the compositor's user's, when that is another user."""
+        if self.prefix:
+            user = pwd.getpwnam(UNPRIVILEGED_USER)
+            for path in paths:
+                os.chown(path, user.pw_uid, user.pw_gid)
+
+    def _env(self, compositor=False, changes=None):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime_dir,
+               "XDG_RUNTIME_DIR": self.runtime_dir,
+               "XDG_CONFIG_HOME": os.path.join(self.runtime_dir, "config.d")}
+        # The sanitizers' settings, and the library path that chooses an SDL, follow the program
+        # into its user's hands.
+        env.update((name, value) for name, value in os.environ.items()
+                   if name.endswith("SAN_OPTIONS") or name == "LD_LIBRARY_PATH")
+        env.update(self._compositor_env() if compositor else self._client_env())
+        return changed_env(env, changes)
+
+    def _entries(self, start):
+        try:
+            return [e for e in os.listdir(self.runtime_dir) if e.startswith(start)]
+        except OSError as unreadable:
+            return [f"!{unreadable}"]
+
+    def _alive(self):
+        if self.proc.poll() is not None:
+            raise AssertionError(f"{self.manager} ended with {self.proc.returncode}: "
+                                 f"{self.log_text()}")
+
+    def _socket(self):
+        self._alive()
+        sockets = [e for e in self._entries("wayland-") if not e.endswith(".lock")]
+        return (sockets[0] if sockets else None), f"runtime directory holds {sockets}"
+
+    def env(self, changes=None):
+        """The environment of a client of this compositor, with the changes: a value sets its
+        variable, None unsets it. It names no X display, so a program must use Wayland."""
+        return self._env(changes=changes)
+
+    def run(self, *command, check=True, env=None):
+        """Runs a client command to its end, as the compositor's user, its environment changed
+        by env; returns its output."""
+        done = subprocess.run([*self.prefix, *command], env=self.env(env), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=TIMEOUT, check=False)
+        if check and done.returncode != 0:
+            raise AssertionError(f"{command[0]} ended with {done.returncode}: "
+                                 f"{done.stderr.decode(errors='replace')}")
+        return done
+
+    def can_run(self, path):
+        """Whether the compositor's user may run the program at path."""
+        return self.run("test", "-x", path, "-a", "-r", path, check=False).returncode == 0
+
+    def log_text(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def close(self):
+        self.stop()
+        self.log.close()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+class Compositor(HeadlessSession):
     """sway on the headless backend with one output of size (width, height) in device pixels, at
     the scale given (a scaled display's: 2 makes it half as many of the desktop's units each way),
     in a runtime directory of its own; the attributes that XServer's users look at, name and
     display among them, say so (display is None: nobody here talks X)."""
 
     def __init__(self, size=SCREEN, scale=1):
+        super().__init__("snake-sway-")
         self.size = size
         self.scale = scale
         self.display = None
         self.manager = "sway"  # it decorates, places and focuses windows as a manager does
-        self.prefix = as_user_prefix()
-        self.log = tempfile.TemporaryFile()
-        self.proc = None
         self.keyboard = None
-        self.runtime_dir = tempfile.mkdtemp(prefix="snake-sway-")
         try:
-            if self.prefix:
-                user = pwd.getpwnam(UNPRIVILEGED_USER)
-                os.chown(self.runtime_dir, user.pw_uid, user.pw_gid)
             config = os.path.join(self.runtime_dir, "config")
             width, height = size
             with open(config, "w", encoding="utf-8") as out:
@@ -114,38 +183,14 @@ class Compositor:
             self.close()
             raise
 
-    def _env(self, compositor=False, changes=None):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime_dir,
-               "XDG_RUNTIME_DIR": self.runtime_dir,
-               "XDG_CONFIG_HOME": os.path.join(self.runtime_dir, "config.d")}
-        # The sanitizers' settings follow the program into its user's hands.
-        env.update((name, value) for name, value in os.environ.items()
-                   if name.endswith("SAN_OPTIONS"))
-        if compositor:
-            # No display hardware, no input devices, and pictures drawn by the processor.
-            env.update(WLR_BACKENDS="headless", WLR_RENDERER="pixman",
-                       WLR_LIBINPUT_NO_DEVICES="1")
-        else:
-            env.update(WAYLAND_DISPLAY=self.name, SWAYSOCK=self.ipc)
-            # The SDL a run swaps under the program, as a distribution's library would be.
-            if "LD_LIBRARY_PATH" in os.environ:
-                env["LD_LIBRARY_PATH"] = os.environ["LD_LIBRARY_PATH"]
-        return changed_env(env, changes)
+    @staticmethod
+    def _compositor_env():
+        # No display hardware, no input devices, and pictures drawn by the processor.
+        return {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                "WLR_LIBINPUT_NO_DEVICES": "1"}
 
-    def _entries(self, start):
-        try:
-            return [e for e in os.listdir(self.runtime_dir) if e.startswith(start)]
-        except OSError as unreadable:
-            return [f"!{unreadable}"]
-
-    def _alive(self):
-        if self.proc.poll() is not None:
-            raise AssertionError(f"sway ended with {self.proc.returncode}: {self.log_text()}")
-
-    def _socket(self):
-        self._alive()
-        sockets = [e for e in self._entries("wayland-") if not e.endswith(".lock")]
-        return (sockets[0] if sockets else None), f"runtime directory holds {sockets}"
+    def _client_env(self):
+        return {"WAYLAND_DISPLAY": self.name, "SWAYSOCK": self.ipc}
 
     def _ipc_socket(self):
         self._alive()
@@ -158,20 +203,6 @@ class Compositor:
         active = [o for o in outputs or () if o.get("active")]
         return bool(active), f"outputs {outputs}"
 
-    def env(self, changes=None):
-        """The environment of a client of this compositor, with the changes: a value sets its
-        variable, None unsets it. It names no X display, so a program must use Wayland."""
-        return self._env(changes=changes)
-
-    def run(self, *command, check=True):
-        """Runs a client command to its end, as the compositor's user; returns its output."""
-        done = subprocess.run([*self.prefix, *command], env=self.env(), stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=TIMEOUT, check=False)
-        if check and done.returncode != 0:
-            raise AssertionError(f"{command[0]} ended with {done.returncode}: "
-                                 f"{done.stderr.decode(errors='replace')}")
-        return done
-
     def query(self, kind, check=True):
         """What sway answers to swaymsg -t kind, decoded; None when it cannot answer."""
         done = self.run("swaymsg", "--raw", "-t", kind, check=check)
@@ -179,6 +210,14 @@ class Compositor:
 
     def command(self, text):
         self.run("swaymsg", text)
+
+    def picture(self, x, y, width, height):
+        """The output's pixels in the rectangle as a list of 0xRRGGBB words, row by row."""
+        done = self.run("grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-")
+        shot_width, shot_height, pixels = read_ppm(done.stdout)
+        if (shot_width, shot_height) != (width, height):
+            raise AssertionError(f"grim gave {shot_width} x {shot_height} pixels")
+        return pixels
 
     def views(self):
         """Every window sway manages, tiled or floating."""
@@ -192,20 +231,12 @@ class Compositor:
             nodes.extend(node.get("floating_nodes", ()))
         return found
 
-    def can_run(self, path):
-        """Whether the compositor's user may run the program at path."""
-        return self.run("test", "-x", path, "-a", "-r", path, check=False).returncode == 0
-
     def set_num_lock(self, on):
         """Types NumLock until the keyboard's lock is as asked. The lock is the seat's: it
         outlives the program that saw it typed."""
         if self.num_lock != on:
             self.keyboard.send_keys([("Num_Lock", True), ("Num_Lock", False)])
             self.num_lock = on
-
-    def log_text(self):
-        self.log.seek(0)
-        return self.log.read().decode(errors="replace")
 
     def kill(self):
         """Ends the compositor at once, the way a crash would."""
@@ -223,11 +254,6 @@ class Compositor:
                 self.proc.wait(timeout=TIMEOUT)
             except subprocess.TimeoutExpired:
                 self.kill()
-
-    def close(self):
-        self.stop()
-        self.log.close()
-        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 class WaylandProgram(Process):
@@ -286,6 +312,16 @@ class WaylandProgram(Process):
         return (outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"],
                 inner["height"])
 
+    def app_id(self):
+        return self.view()["app_id"]
+
+    def full_screen(self):
+        return self.view()["fullscreen_mode"] == 1
+
+    def floats(self):
+        """Whether the window lies over the tiles at its own size instead of filling one."""
+        return self.view()["type"] == "floating_con"
+
     def captions(self):
         """The title, the one name a Wayland window has for its caption."""
         view = self.view()
@@ -303,12 +339,7 @@ class WaylandProgram(Process):
         left, top, inner_width, inner_height = self.geometry()
         if x + width > inner_width or y + height > inner_height:
             raise NotShown(f"the window is {inner_width} x {inner_height}")
-        done = self.server.run("grim", "-t", "ppm", "-g",
-                               f"{left + x},{top + y} {width}x{height}", "-")
-        shot_width, shot_height, pixels = read_ppm(done.stdout)
-        if (shot_width, shot_height) != (width, height):
-            raise AssertionError(f"grim gave {shot_width} x {shot_height} pixels")
-        return pixels
+        return self.server.picture(left + x, top + y, width, height)
 
     def close_button(self):
         """What the close button does: the compositor asks the window to close."""

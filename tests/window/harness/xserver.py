@@ -62,6 +62,11 @@ class XServer:
     keyboard only when given the focus. display is this side's own connection.
     """
 
+    # What a client needs in its environment beside DISPLAY to be let in: nothing here.
+    client_env = {}
+    # Whether the manager may give a new window the keyboard only a moment after it shows.
+    focuses_late = False
+
     def __init__(self, size=SCREEN, window_manager=False, xvfb_args=(), depth=24):
         self.size = size
         self.depth = depth
