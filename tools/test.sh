@@ -152,7 +152,7 @@ stage_runtimes() {
   bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}" libbenchmark-dev
   cmake --preset release >/dev/null
   cmake --build build-release
-  local runtime prefix folder report left_out status=0
+  local runtime prefix folder report left_out skipped status=0
   for runtime in classic compat; do
     prefix=$(bash tools/cross_sdl.sh "$runtime")
     folder=$PWD/build-release/runtimes/$runtime
@@ -163,6 +163,7 @@ stage_runtimes() {
     : >"$report"
     printf '\n---- on %s\n' "$runtime"
     left_out=
+    skipped='^$'
     if [[ $runtime == classic ]]; then
       # SDL 2.32 at times takes the X server's handing the window back to the root, when the
       # manager is killed, for a minimise, and leaves and enters full screen again on its own;
@@ -170,10 +171,24 @@ stage_runtimes() {
       left_out=FactorTwoTest.test_with_the_manager_gone_alt_enter_returns_to_the_window
       echo "Left out on classic SDL 2.32: window_fullscreen's $left_out (SDL 2.32 may take the" \
         "killed manager's handing back of the window for a minimise and lose the keyboard)"
+    else
+      # On a scaled Wayland output, sdl2-compat gives the window's renderer the output's units
+      # rather than its device pixels: the picture is stretched by the compositor, not sharp.
+      left_out="DoubleScaleTest.test_the_window_is_sharp_and_full_screen_counts_device_pixels
+        LargeDoubleScaleTest.test_the_window_is_sharp_and_full_screen_counts_device_pixels
+        ScaleAndAHalfTest.test_the_window_is_sharp_and_full_screen_counts_device_pixels"
+      echo "Left out on sdl2-compat: wayland_wayland's three scaled-output cases" \
+        "(DoubleScaleTest, LargeDoubleScaleTest, ScaleAndAHalfTest): sdl2-compat draws the" \
+        "window at the output's units, not its device pixels, so the picture is not sharp"
+      # Back from full screen under a window manager, SDL 3 puts the window's inside where its
+      # frame's corner was (one pixel left, the title bar's height up).
+      skipped='^window_fullscreen$'
+      echo "Left out on sdl2-compat: window_fullscreen (SDL 3 puts the window back from full" \
+        "screen off its place by the window manager's frame)"
     fi
     LD_LIBRARY_PATH=$folder SNAKE_SDL_REPORT=$report SNAKE_LEAVE_OUT=$left_out \
       ctest --test-dir build-release --output-on-failure --no-tests=error \
-      -L 'window|wayland|contract|platform' || status=1
+      -L 'window|wayland|contract|platform' -E "$skipped" || status=1
     printf 'The SDL the runs on %s loaded, by the driver whose window showed:\n' "$runtime"
     sort "$report" | uniq -c
     if [[ ! -s $report ]]; then
