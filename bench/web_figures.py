@@ -1,17 +1,22 @@
-"""Figures of the page in headless Chromium: what the site weighs gzipped, how soon after the
-navigation the first menu frame stands on the canvas, and what the page costs the browser in CPU
-against an empty page: the idle menu, a game whose snake stands, one whose snake circles, and the
-pause, next to the floor of a page that changes one cell as often as the game ticks; the idle menu
-again with a gamepad connected; then on an emulated phone with the CPU slowed four times, the
-first menu frame and the time from a swipe to the turn on the canvas, and at full speed the idle
-menu. Reports; asserts nothing. The navigations after a profile's first take the page's files
-from its service worker, as a player's visits after the first do.
+"""Figures of the page in headless Chromium: what each file of the site weighs, raw and gzipped;
+how soon after the navigation the first menu frame stands on the canvas, on a fast machine and on
+a slow phone over a slow mobile connection (a first visit, the cache off, no service worker),
+served gzipped and uncompressed; and what the page costs the browser in CPU against an empty page:
+the idle menu, a game whose snake stands, one whose snake circles, and the pause, next to the floor
+of a page that changes one cell as often as the game ticks; the idle menu again with a gamepad
+connected; then on an emulated phone with the CPU slowed four times, the time from a swipe to the
+turn on the canvas, and at full speed the idle menu. With --before, another build of the page
+(an earlier one) is measured in the same run, in turns with this one, and each figure is given
+for both. Reports; asserts nothing. The navigations on the fast machine after a profile's first take
+the page's files from its service worker, as a player's visits after the first do.
 
-Run with Debian's Python (python3-selenium): /usr/bin/python3 bench/web_figures.py --site DIR
+Run with Debian's Python (python3-selenium):
+/usr/bin/python3 bench/web_figures.py --site DIR [--before OTHER_DIR]
 """
 
 import argparse
 import gzip
+import http.server
 import os
 import pathlib
 import statistics
@@ -24,7 +29,7 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools"))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
-from page_driver import serve, start_browser  # noqa: E402
+from page_driver import QuietHandler, serve, start_browser  # noqa: E402
 from common.screen import GAME_CAPTION  # noqa: E402
 
 # The time of the first picture the page puts on its canvas, from the navigation's start.
@@ -89,6 +94,33 @@ CanvasRenderingContext2D.prototype.putImageData = function (...args) {
 # connected: an idle menu is measured after it.
 PAD_WATCH_S = 30
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
+# A slow mobile connection: 150 ms round trip, 1.6 Mbit/s down, 750 kbit/s up, in bytes a second.
+SLOW_NETWORK = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8,
+                "uploadThroughput": 750e3 / 8}
+
+
+class GzipHandler(QuietHandler):
+    """Serves every file gzipped (gzip -9) to a browser that takes it, as static hosts do."""
+
+    def do_GET(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        try:
+            data = pathlib.Path(path).read_bytes()
+        except OSError:
+            self.send_error(http.HTTPStatus.NOT_FOUND)
+            return
+        packed = "gzip" in self.headers.get("Accept-Encoding", "")
+        if packed:
+            data = gzip.compress(data, 9)
+        self.send_response(http.HTTPStatus.OK)
+        self.send_header("Content-Type", self.guess_type(path))
+        if packed:
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
 
 def site_size(site):
@@ -109,11 +141,46 @@ def wait_for(browser, script, timeout=15.0):
 
 
 def first_frame_ms(browser, url, loads):
-    browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIRST_FRAME})
+    script = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                     {"source": FIRST_FRAME})["identifier"]
     times = []
     for _ in range(loads):
         browser.get(url)
         times.append(wait_for(browser, "return window.testFirstFrameMs ?? null"))
+    browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+    return times
+
+
+def spread(times, unit="ms"):
+    return (f"median {statistics.median(times):.0f} {unit}, min {min(times):.0f},"
+            f" max {max(times):.0f}")
+
+
+def slow_phone_first_frames(browser, urls, loads):
+    """The first menu frame of each page on the slow phone over the slow connection, a first visit
+    each time: {(page, served): [ms, ...]}, the pages taken in turns load after load."""
+    browser.execute_cdp_cmd("Network.enable", {})
+    browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    browser.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    browser.execute_cdp_cmd("Network.emulateNetworkConditions", SLOW_NETWORK)
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+    browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True,
+                                                                   "maxTouchPoints": 5})
+    browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
+    times = {key: [] for key in urls}
+    try:
+        for _ in range(loads):
+            for key, url in urls.items():
+                times[key] += first_frame_ms(browser, url, 1)
+    finally:
+        browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+        browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        browser.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
+        browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        browser.execute_cdp_cmd("Network.disable", {})
     return times
 
 
@@ -204,10 +271,6 @@ def phone_figures(browser, blank_url, url, loads, seconds):
                                                                    "maxTouchPoints": 5})
     browser.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
     try:
-        times = first_frame_ms(browser, url, loads)
-        print(f"phone, CPU / 4: first menu frame after navigation: median"
-              f" {statistics.median(times):.0f} ms, min {min(times):.0f}, max {max(times):.0f}"
-              f" ({loads} loads)")
         times = swipe_to_turn_ms(browser, url, loads)
         print(f"phone, CPU / 4: swipe to the turn on the canvas: median"
               f" {statistics.median(times):.0f} ms, min {min(times):.0f}, max {max(times):.0f}"
@@ -272,63 +335,95 @@ def round_of_phases(browser, blank_url, game_url, settle, seconds):
     return figures
 
 
+def print_sizes(sites):
+    sizes = {name: site_size(site) for name, site in sites.items()}
+    print("site file              " + "".join(f"{name + ' bytes':>14} {'gzipped':>9}" for name in sites))
+    files = sorted({file for rows in sizes.values() for file, _, _ in rows})
+    for file in files + ["all"]:
+        line = f"  {file:<20}"
+        for rows in sizes.values():
+            found = [(raw, packed) for f, raw, packed in rows if f == file or file == "all"]
+            raw, packed = sum(r for r, _ in found), sum(p for _, p in found)
+            line += f"{raw:>14} {packed:>9}" if found else f"{'-':>14} {'-':>9}"
+        print(line)
+    print("  all, gzipped:      " + ", ".join(
+        f"{name} {sum(p for _, _, p in rows) / 1024:.1f} KiB" for name, rows in sizes.items()))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    parser.add_argument("--before", help="another build's folder, measured beside it")
     parser.add_argument("--loads", type=int, default=10, help="navigations timed")
+    parser.add_argument("--slow-loads", type=int, default=5,
+                        help="navigations timed on the slow phone, each way of serving")
     parser.add_argument("--seconds", type=float, default=10, help="idle time measured")
     parser.add_argument("--rounds", type=int, default=3, help="idle measurements of each page")
     args = parser.parse_args()
-
-    rows = site_size(args.site)
-    print("site file                bytes   gzipped")
-    for name, raw, packed in rows:
-        print(f"  {name:<20} {raw:>8} {packed:>9}")
-    total = sum(packed for _, _, packed in rows)
-    print(f"  {'all':<20} {sum(raw for _, raw, _ in rows):>8} {total:>9}  ({total / 1024:.1f} KiB)")
+    sites = {"before": args.before, "after": args.site} if args.before else {"page": args.site}
+    print_sizes(sites)
 
     with tempfile.TemporaryDirectory() as profile, tempfile.TemporaryDirectory() as empty:
         pathlib.Path(empty, "index.html").write_text("<!doctype html><title>empty</title>\n")
         pathlib.Path(empty, "floor.html").write_text(TICK_FLOOR)
-        game, blank = serve(args.site), serve(empty)
+        servers = {name: serve(site) for name, site in sites.items()}
+        packed = {name: serve(site, GzipHandler) for name, site in sites.items()}
+        blank = serve(empty)
         browser = start_browser(profile)
         try:
             blank_url = f"http://127.0.0.1:{blank.server_port}/"
-            game_url = f"http://127.0.0.1:{game.server_port}/"
-            times = first_frame_ms(browser, game_url, args.loads)
-            print(f"first menu frame after navigation: median {statistics.median(times):.0f} ms,"
-                  f" min {min(times):.0f}, max {max(times):.0f} ({args.loads} loads)")
+            urls = {name: f"http://127.0.0.1:{server.server_port}/"
+                    for name, server in servers.items()}
+            slow_urls = {(name, how): f"http://127.0.0.1:{server.server_port}/"
+                         for how, group in (("gzipped", packed), ("uncompressed", servers))
+                         for name, server in group.items()}
+            times = slow_phone_first_frames(browser, slow_urls, args.slow_loads)
+            print("slow phone (390 x 844, 2 device pixels, CPU / 4; 150 ms round trip, 1.6 Mbit/s"
+                  " down, 750 kbit/s up; cache off), first menu frame after navigation:")
+            for (name, how), spent in times.items():
+                print(f"  {name:<7} {how:<13} {spread(spent)} ({args.slow_loads} loads)")
+            for name, url in urls.items():
+                times = first_frame_ms(browser, url, args.loads)
+                print(f"{name}: first menu frame after navigation: {spread(times)}"
+                      f" ({args.loads} loads)")
             browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                     {"source": ROW_COUNTER})
             # Taken in turns, so that a slow drift of the machine weighs on all alike.
             print(f"browser CPU in % of a core over {args.seconds:.0f} s a phase, the difference"
                   " to the empty page of its round, and the rows put on the canvas a second:")
-            rounds = [round_of_phases(browser, blank_url, game_url, 2, args.seconds)
-                      for _ in range(args.rounds)]
-            for phase in rounds[0]:
-                cpu = [r[phase][0] for r in rounds]
-                over = [r[phase][0] - r["empty page"][0] for r in rounds]
-                rows = statistics.median(r[phase][1] for r in rounds)
-                print(f"  {phase:<15} {' '.join(f'{c:5.2f}' for c in cpu)}"
-                      f"   over empty {' '.join(f'{o:+5.2f}' for o in over)}"
-                      f" (median {statistics.median(over):+.2f})   rows/s {rows:6.0f}")
+            rounds = {name: [] for name in sites}
+            for _ in range(args.rounds):
+                for name, url in urls.items():
+                    rounds[name].append(round_of_phases(browser, blank_url, url, 2, args.seconds))
+            for name, measured in rounds.items():
+                print(f" {name}:")
+                for phase in measured[0]:
+                    cpu = [r[phase][0] for r in measured]
+                    over = [r[phase][0] - r["empty page"][0] for r in measured]
+                    rows = statistics.median(r[phase][1] for r in measured)
+                    print(f"  {phase:<15} {' '.join(f'{c:5.2f}' for c in cpu)}"
+                          f"   over empty {' '.join(f'{o:+5.2f}' for o in over)}"
+                          f" (median {statistics.median(over):+.2f})   rows/s {rows:6.0f}")
             pad = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                           {"source": GAMEPAD_STUB})["identifier"]
             for _ in range(args.rounds):
-                browser.get(blank_url)
-                time.sleep(2)
-                empty_cpu, _ = cpu_percent(browser, args.seconds)
-                browser.get(game_url)
-                time.sleep(2)
-                menu_cpu, _ = cpu_percent(browser, args.seconds)
-                print(f"browser CPU over {args.seconds:.0f} s with a gamepad connected: empty page"
-                      f" {empty_cpu:.2f} %, idle menu {menu_cpu:.2f} %,"
-                      f" difference {menu_cpu - empty_cpu:+.2f} % of a core")
+                for name, url in urls.items():
+                    browser.get(blank_url)
+                    time.sleep(2)
+                    empty_cpu, _ = cpu_percent(browser, args.seconds)
+                    browser.get(url)
+                    time.sleep(2)
+                    menu_cpu, _ = cpu_percent(browser, args.seconds)
+                    print(f"{name}: browser CPU over {args.seconds:.0f} s with a gamepad"
+                          f" connected: empty page {empty_cpu:.2f} %, idle menu {menu_cpu:.2f} %,"
+                          f" difference {menu_cpu - empty_cpu:+.2f} % of a core")
             browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": pad})
-            phone_figures(browser, blank_url, game_url, args.loads, args.seconds)
+            for name, url in urls.items():
+                print(f"{name}:")
+                phone_figures(browser, blank_url, url, args.loads, args.seconds)
         finally:
             browser.quit()
-            for server in (game, blank):
+            for server in [*servers.values(), *packed.values(), blank]:
                 server.shutdown()
                 server.server_close()
 

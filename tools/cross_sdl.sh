@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Prints the install prefix of an SDL built for a target, building it first unless the cache holds
-# it. Cross targets: `windows` (Debian's MinGW-w64, posix threads) or `web` (Debian's emscripten),
-# from Debian's source of the version the installed libsdl2-dev was built from
-# (tools/sdl_source.sh). Runtimes, the shared libraries a Linux player may run the game on, from
-# the newest source packages that Debian 13 (trixie) lists: `classic` (SDL 2, libsdl2) and
-# `compat` (SDL3, libsdl3, with sdl2-compat, the SDL 2 interface over it, in one prefix).
+# it. The cross target `windows` (Debian's MinGW-w64, posix threads), from Debian's source of the
+# version the installed libsdl2-dev was built from (tools/sdl_source.sh). Runtimes, the shared
+# libraries a Linux player may run the game on, from the newest source packages that Debian 13
+# (trixie) lists: `classic` (SDL 2, libsdl2) and `compat` (SDL3, libsdl3, with sdl2-compat, the
+# SDL 2 interface over it, in one prefix).
 #
 # The cache, under ${XDG_CACHE_HOME:-~/.cache}/snake/, holds one folder per key,
 # sdl-VERSION-TARGET-HASH, the hash taken over the whole key: the SDL source versions, the versions
@@ -14,7 +14,7 @@
 # folder in place is always complete and an interrupted build leaves nothing that counts as done.
 # One build per key runs at a time: the others wait on its lock, then find the folder built.
 #
-# Usage: tools/cross_sdl.sh windows|web|classic|compat
+# Usage: tools/cross_sdl.sh windows|classic|compat
 # shellcheck disable=SC2034  # the settings of a target are read by name: ${target}_options
 set -euo pipefail
 
@@ -32,18 +32,6 @@ windows_options=(-DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF -DSDL_STATIC=ON -DS
 windows_packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   binutils-mingw-w64-x86-64)
 windows_toolchain_file=$tools/../cmake/mingw-w64-x86_64.cmake
-
-# Video and events only, no threads, smallest code: the page is a download, and the game draws on
-# the window's surface and reads keys.
-web_options=(-DCMAKE_BUILD_TYPE=MinSizeRel -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-  -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON -DSDL_CCACHE=OFF
-  -DSDL_ASSERTIONS=disabled -DSDL_THREADS=OFF -DSDL_AUDIO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF
-  -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF
-  -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF -DSDL_LOADSO=OFF -DSDL_CPUINFO=OFF -DSDL_ATOMIC=OFF
-  -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF
-  -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_VIRTUAL_JOYSTICK=OFF)
-web_packages=(emscripten binaryen clang-14 lld-14 llvm-14)
-web_toolchain_file=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 
 # The runtimes are built as Debian builds them, with the window systems, input and desktop
 # services linked rather than loaded: X11 (XInput2, XRandR, XFixes, the screen saver, XTest),
@@ -106,7 +94,7 @@ sdl_tree() {
 build_sdl() {
   local target=$1 build=$2 prefix=$3
   case $target in
-    windows | web) build_cross "$target" "$(sdl_tree)" "$build" "$prefix" ;;
+    windows) build_cross "$target" "$(sdl_tree)" "$build" "$prefix" ;;
     classic) build_runtime "$(sdl_tree libsdl2 trixie)" "$build/sdl2" "$prefix" \
       "${classic_options[@]}" ;;
     compat)
@@ -118,12 +106,9 @@ build_sdl() {
 }
 
 build_cross() {
-  local target=$1 tree=$2 build=$3 prefix=$4 configure=(cmake)
+  local target=$1 tree=$2 build=$3 prefix=$4
   local options="${target}_options[@]" toolchain_file="${target}_toolchain_file"
-  if [[ $target == web ]]; then
-    configure=(emcmake cmake)
-  fi
-  "${configure[@]}" -S "$tree" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" \
+  cmake -S "$tree" -B "$build" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_TOOLCHAIN_FILE="${!toolchain_file}" "${!options}" >/dev/null
   cmake --build "$build" >/dev/null
   cmake --install "$build" >/dev/null
@@ -204,17 +189,13 @@ cached_sdl() {
 main() {
   local target=${1:-}
   case $target in
-    windows | web | classic | compat) ;;
-    *) echo "usage: $0 windows|web|classic|compat" >&2; exit 2 ;;
+    windows | classic | compat) ;;
+    *) echo "usage: $0 windows|classic|compat" >&2; exit 2 ;;
   esac
   local packages="${target}_packages[@]"
   # shellcheck source=tools/jobs.sh
   source "$tools/jobs.sh"
   bash "$tools/install-deps.sh" cmake make libsdl2-dev dpkg-dev "${!packages}" >&2
-  if [[ $target == web ]]; then
-    # shellcheck source=tools/emscripten_env.sh
-    source "$tools/emscripten_env.sh"
-  fi
   cached_sdl "$target"
 }
 

@@ -79,7 +79,7 @@ not_excepted() {
 # and the header are among the exceptions named above. A system or window system is chosen by
 # CMake, file by file, never by the preprocessor.
 check_seams() {
-  local found status=0 sdl_homes='src/platform/(sdl_common|desktop|x11|wayland|windows|web)/'
+  local found status=0 sdl_homes='src/platform/(sdl_common|desktop|x11|wayland|windows)/'
   found=$(outside '#include *[<"]SDL|\bSDL_' "$sdl_homes")
   if [[ -n $found ]]; then
     printf '%s\n' "$found" >&2

@@ -4,9 +4,9 @@
 # that folder at http://127.0.0.1:8000/; with --tests, also builds the page that runs the platform
 # contract into build-web/contract/. Installs with tools/install-deps.sh only what is missing.
 #
-# SDL is built from Debian's source with Debian's emscripten by tools/cross_sdl.sh, once per key,
-# into the cache outside the checkout, where emscripten also keeps the system libraries it builds:
-# a fresh clone then compiles only the game.
+# The page needs no SDL: emscripten's own interface gives it the keys. Emscripten keeps the system
+# libraries it builds, and tools/closure_compiler.sh the closure compiler that minifies the
+# runtime's script, in the cache outside the checkout: a fresh clone then compiles only the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/jobs.sh
@@ -31,11 +31,12 @@ esac
 bash tools/install-deps.sh emscripten binaryen cmake make python3
 # shellcheck source=tools/emscripten_env.sh
 source tools/emscripten_env.sh
-sdl_prefix=$(bash tools/cross_sdl.sh web)
+EM_CLOSURE_COMPILER=$(bash tools/closure_compiler.sh)
+export EM_CLOSURE_COMPILER
 
 # The site holds only what the page loads: a stale file from an earlier build would be served too.
 rm -rf build-web/site
-emcmake cmake --preset web -DSDL2_DIR="$sdl_prefix/lib/cmake/SDL2" "${tests[@]}" >/dev/null
+emcmake cmake --preset web "${tests[@]}" >/dev/null
 cmake --build build-web --target "${targets[@]}"
 echo "The page is in build-web/site/."
 

@@ -1,7 +1,5 @@
 #include "printable_text.h"
 
-#include <cstdio>
-
 std::string escapedText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -15,9 +13,10 @@ std::string escapedText(std::string_view text) {
     } else if (c == '\t') {
       out += "\\t";
     } else if (byte < 0x20 || byte >= 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
+      constexpr std::string_view hexDigits = "0123456789abcdef";
+      out += "\\x";
+      out += hexDigits[byte >> 4];
+      out += hexDigits[byte & 0xFU];
     } else {
       out += c;
     }

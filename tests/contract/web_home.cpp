@@ -17,23 +17,14 @@
 namespace {
 
 // clang-format off
-// A press is the key going down and up again, so that SDL's idea of the modifiers held stays
-// true. The events carry the legacy key code too, which SDL reads for the key's identity; a
-// script's event has none unless it is put on the event itself.
-EM_JS(void, dispatchKeyLater, (int atMs, const char* key, const char* code, int keyCode,
-                               int shift), {
+// A press is the key going down and up again, as the browser's keyboard makes it.
+EM_JS(void, dispatchKeyLater, (int atMs, const char* key, const char* code, int shift), {
   const init = {key: UTF8ToString(key), code: UTF8ToString(code), shiftKey: shift !== 0,
                 bubbles: true, cancelable: true};
   window.contractPending = (window.contractPending || 0) + 1;
-  const send = type => {
-    const event = new KeyboardEvent(type, init);
-    Object.defineProperty(event, 'keyCode', {value: keyCode});
-    Object.defineProperty(event, 'which', {value: keyCode});
-    window.dispatchEvent(event);
-  };
   setTimeout(() => {
-    send('keydown');
-    send('keyup');
+    window.dispatchEvent(new KeyboardEvent('keydown', init));
+    window.dispatchEvent(new KeyboardEvent('keyup', init));
     --window.contractPending;
   }, atMs);
 });
@@ -70,32 +61,31 @@ EM_JS(void, reportFinished, (), {
 struct BrowserKey {
   const char* key;
   const char* code;
-  int keyCode;
 };
 
 BrowserKey browserKey(Press press) {
   switch (press) {
     case Press::Up:
-      return {"ArrowUp", "ArrowUp", 38};
+      return {"ArrowUp", "ArrowUp"};
     case Press::Down:
-      return {"ArrowDown", "ArrowDown", 40};
+      return {"ArrowDown", "ArrowDown"};
     case Press::Left:
-      return {"ArrowLeft", "ArrowLeft", 37};
+      return {"ArrowLeft", "ArrowLeft"};
     case Press::Right:
-      return {"ArrowRight", "ArrowRight", 39};
+      return {"ArrowRight", "ArrowRight"};
     case Press::Enter:
-      return {"Enter", "Enter", 13};
+      return {"Enter", "Enter"};
     case Press::Escape:
-      return {"Escape", "Escape", 27};
+      return {"Escape", "Escape"};
     case Press::F1:
-      return {"F1", "F1", 112};
+      return {"F1", "F1"};
     case Press::Shift:
-      return {"Shift", "ShiftLeft", 16};
+      return {"Shift", "ShiftLeft"};
     case Press::LetterA:
     case Press::Close:  // never asked for: a page has no close request
       break;
   }
-  return {"a", "KeyA", 65};
+  return {"a", "KeyA"};
 }
 
 class WebHome final : public ContractHome {
@@ -103,8 +93,7 @@ class WebHome final : public ContractHome {
   void schedule(const std::vector<TimedPress>& presses) override {
     for (const TimedPress& timed : presses) {
       const BrowserKey key = browserKey(timed.press);
-      dispatchKeyLater(timed.atMs, key.key, key.code, key.keyCode,
-                       timed.press == Press::Shift ? 1 : 0);
+      dispatchKeyLater(timed.atMs, key.key, key.code, timed.press == Press::Shift ? 1 : 0);
     }
   }
   void awaitPresses() override {

@@ -175,16 +175,17 @@ class Phone(BrowserCase):
         self.tap(*self.centre(element_id))
 
     def swipes(self, start, *ways):
-        """One finger put down at start and moved the ways given, 40 CSS pixels each in small
+        """One finger put down at start and moved the ways given, 24 CSS pixels each in small
         steps, each once the head has gone two cells the way before, so that each lands in a tick
-        of its own."""
+        of its own. 24 pixels are one swipe on these phones' boards (16 pixels each) and not two:
+        a second arrow could come in the tick of the tap that follows, and one key acts a tick."""
         x, y = start
         self.touch("touchStart", (x, y))
         try:
             for dx, dy in ways:
                 begun = self.lit_count()
-                for _ in range(8):
-                    x, y = x + 5 * dx, y + 5 * dy
+                for _ in range(4):
+                    x, y = x + 6 * dx, y + 6 * dy
                     self.touch("touchMove", (x, y))
                 step = (8 * dx, 8 * dy)
                 wait_until(lambda: runs(self.lit_since(begun), step) >= 2,

@@ -173,6 +173,33 @@ def unanswered(name):
     return Unanswered
 
 
+def typed(wasm_type, requests):
+    """A request handler that names the program's file as wasm_type and counts in requests the
+    times each file was asked for."""
+    class Typed(QuietHandler):
+        extensions_map = {**QuietHandler.extensions_map, ".wasm": wasm_type}
+
+        def do_GET(self):
+            name = self.path.rsplit("/", 1)[-1]
+            requests[name] = requests.get(name, 0) + 1
+            super().do_GET()
+
+    return Typed
+
+
+# Which of WebAssembly's compilers the page called, in order.
+COMPILERS = """
+window.testCompilers = [];
+for (const name of ['compileStreaming', 'compile', 'instantiateStreaming']) {
+  const original = WebAssembly[name];
+  WebAssembly[name] = function (...args) {
+    window.testCompilers.push(name);
+    return original.apply(this, args);
+  };
+}
+"""
+
+
 class Picture:
     """The canvas as the player sees it, and read back at the picture's own 400 x 400 pixels."""
 
@@ -277,6 +304,32 @@ class Page(PageCase):
             self.wait_for_menu()
             self.assertFalse(message.is_displayed())
 
+    def test_the_program_is_fetched_once_from_the_start_and_compiled_as_it_streams(self):
+        # Compiled as it streams when the server names its type; a server that does not gets it
+        # compiled once it is in. Either way the browser fetched each of the program's two files
+        # once, through the preloads in the page's head. The service worker, which fetches every
+        # file anew to keep it for playing offline, is not the page's loading: it stays away.
+        self.before_load(COMPILERS + "delete Navigator.prototype.serviceWorker;")
+        for wasm_type, compilers in (("application/wasm", ["compileStreaming"]),
+                                     ("application/octet-stream", ["compile"])):
+            with self.subTest(wasm_type=wasm_type):
+                requests = {}
+                with served(SITE, typed(wasm_type, requests)) as url:
+                    self.load(url)
+                    self.assertEqual(self.browser.execute_script("return window.testCompilers"),
+                                     compilers)
+                    if page_driver.engine.name == "webkit":
+                        # Its preload asks for the program with an Origin header, the page's
+                        # fetch without one, and WebKit takes them for two requests.
+                        page_driver.cannot("hand the page's fetch of its program the preload")
+                    self.assertEqual((requests.get("snake.wasm"), requests.get("snake.js")),
+                                     (1, 1), requests)
+                    initiators = self.browser.execute_script(
+                        "return performance.getEntriesByType('resource')"
+                        ".filter(e => /snake[.](js|wasm)$/.test(e.name))"
+                        ".map(e => e.initiatorType)")
+                    self.assertEqual(initiators, ["link", "link"])
+
     def test_idle_menu_asks_the_browser_for_nothing(self):
         self.before_load(CALLBACK_COUNTER + FRAME_RECORDER)
         self.load()
@@ -312,6 +365,15 @@ class Page(PageCase):
             self.assertEqual(len(entered), 1, seen)
             self.assertEqual(next(iter(entered)) - next(iter(left)), step, seen)
         self.assertEqual(self.title(), GAME_CAPTION)
+
+    def test_a_held_keys_repeats_are_presses_too(self):
+        # A browser marks the presses of a held key as repeats; like the desktop, the game takes
+        # each as a press: a held F1 starts a game even when its first press went elsewhere.
+        self.load()
+        self.browser.execute_script(
+            "window.dispatchEvent(new KeyboardEvent('keydown',"
+            " {key: 'F1', code: 'F1', repeat: true, bubbles: true, cancelable: true}))")
+        wait_until(lambda: self.title() == GAME_CAPTION, "the caption of a new game")
 
     def test_keypad_steers_with_numlock_off_and_types_digits_with_it_on(self):
         for numlock in (False, True):
@@ -491,7 +553,12 @@ document.addEventListener('visibilitychange', () =>
         wait_until(lambda: self.browser.execute_script(full), "full screen")
         ActionChains(self.browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
         wait_until(lambda: not self.browser.execute_script(full), "the page back from full screen")
-        # The window may still be settling into its old size, a picture of it half redrawn.
+        # The window's size comes back a little after full screen ends, and the canvas with it;
+        # the window may still be settling into its old size, a picture of it half redrawn.
+        refitted = ("const r = document.getElementById('canvas').getBoundingClientRect();"
+                    f"return r.width === {SIZE * FACTOR} && r.right <= innerWidth"
+                    " && r.bottom <= innerHeight")
+        wait_until(lambda: self.browser.execute_script(refitted), "the canvas refitted")
         wait_until(lambda: (p := self.picture()) and self.shows_menu(p),
                    "the menu as it was: Alt+Enter reached the game")
 

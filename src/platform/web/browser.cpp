@@ -42,34 +42,36 @@ EM_JS(double, readPageClock, (), {
 });
 
 EM_JS(int, readNumLock, (), {
-  return Module.snakeNumLock ? 1 : 0;
+  return Module['snakeNumLock'] ? 1 : 0;
+});
+
+EM_JS(void, sizeCanvas, (int width, int height), {
+  Module['canvas'].width = width;
+  Module['canvas'].height = height;
 });
 
 // The canvas keeps one picture of its own size, of which each call changes the rows given and puts
 // those that differ. Any change on a page costs the browser a whole new frame, whatever its size,
 // so rows drawn again as they were (a tick whose snake stands) put nothing at all; rows that
 // changed cost in proportion to their number, not the canvas's size.
-EM_JS(void, putRows, (const void* pixels, int pitch, int firstRow, int rowCount), {
+EM_JS(void, putRows, (const void* pixels, int firstRow, int rowCount), {
   if (!Module.snakePicture) {
-    const context = Module.canvas.getContext('2d');
-    const image = context.createImageData(Module.canvas.width, Module.canvas.height);
+    const canvas = Module['canvas'];
+    const context = canvas.getContext('2d');
+    const image = context.createImageData(canvas.width, canvas.height);
     Module.snakePicture = {context, image, words: new Uint32Array(image.data.buffer)};
   }
   const picture = Module.snakePicture;
   const width = picture.image.width;
+  const from = pixels >> 2;
   let firstChanged = -1;
   let lastChanged = -1;
-  for (let row = firstRow; row < firstRow + rowCount; ++row) {
-    const from = (pixels + row * pitch) >> 2;
-    const to = row * width;
-    for (let x = 0; x < width; ++x) {
-      const pixel = (HEAPU32[from + x] | 0xFF000000) >>> 0;  // opaque
-      if (picture.words[to + x] !== pixel) {
-        picture.words[to + x] = pixel;
-        lastChanged = row;
-        if (firstChanged < 0) {
-          firstChanged = row;
-        }
+  for (let i = firstRow * width; i < (firstRow + rowCount) * width; ++i) {
+    if (picture.words[i] !== HEAPU32[from + i]) {
+      picture.words[i] = HEAPU32[from + i];
+      lastChanged = (i / width) | 0;
+      if (firstChanged < 0) {
+        firstChanged = lastChanged;
       }
     }
   }
@@ -79,24 +81,29 @@ EM_JS(void, putRows, (const void* pixels, int pitch, int firstRow, int rowCount)
   }
 });
 
+EM_JS(void, setTitle, (const char* caption), {
+  document.title = UTF8ToString(caption);
+});
+
 EM_JS(void, callPageCaption, (const char* caption), {
-  if (Module.snakeCaption) {
-    Module.snakeCaption(UTF8ToString(caption));
+  if (Module['snakeCaption']) {
+    Module['snakeCaption'](UTF8ToString(caption));
   }
 });
 EM_JS(void, callPageOfferEscape, (int offered), {
-  if (Module.snakeOfferEscape) {
-    Module.snakeOfferEscape(offered !== 0);
+  if (Module['snakeOfferEscape']) {
+    Module['snakeOfferEscape'](offered !== 0);
   }
 });
+
 EM_JS(void, callPageEnded, (int status), {
-  if (Module.snakeEnded) {
-    Module.snakeEnded(status);
+  if (Module['snakeEnded']) {
+    Module['snakeEnded'](status);
   }
 });
 EM_JS(void, callPageError, (const char* line), {
-  if (Module.snakeError) {
-    Module.snakeError(UTF8ToString(line));
+  if (Module['snakeError']) {
+    Module['snakeError'](UTF8ToString(line));
   }
 });
 // clang-format on
@@ -121,8 +128,16 @@ bool pageSawNumLock() {
   return readNumLock() != 0;
 }
 
-void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount) {
-  putRows(pixels, pitch, firstRow, rowCount);
+void prepareCanvas(int width, int height) {
+  sizeCanvas(width, height);
+}
+
+void putRowsOnCanvas(const std::uint32_t* picture, int firstRow, int rowCount) {
+  putRows(picture, firstRow, rowCount);
+}
+
+void setPageTitle(const std::string& caption) {
+  setTitle(caption.c_str());
 }
 
 void showCaptionOnPage(const std::string& caption) {

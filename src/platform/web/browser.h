@@ -1,7 +1,8 @@
 #pragma once
-// What the web platform needs of the page that SDL does not offer: a wait that the browser ends
-// on an event, and a word to the page when the program is over.
+// What the web platform needs of the page: a wait that the browser ends on an event, the canvas
+// and the title, and a word to the page when the program is over.
 
+#include <cstdint>
 #include <string>
 
 // Milliseconds since the wall clock's origin: the wall clock as the visit began, plus what the
@@ -19,10 +20,14 @@ void waitUntilWoken();
 void wakeBrowserWait();
 // Whether NumLock was on at the page's latest key press.
 bool pageSawNumLock();
+// Makes the page's canvas width by height pixels.
+void prepareCanvas(int width, int height);
 // Puts rows firstRow .. firstRow + rowCount - 1 of a picture the canvas's size onto the page's
-// canvas, those of them that differ from what it shows and nothing else; the picture's rows are
-// pitch bytes apart, each pixel R, G, B, unused.
-void putRowsOnCanvas(const void* pixels, int pitch, int firstRow, int rowCount);
+// canvas, those of them that differ from what it shows and nothing else; each pixel of the
+// picture is the bytes R, G, B, alpha, as the canvas's own image holds it.
+void putRowsOnCanvas(const std::uint32_t* picture, int firstRow, int rowCount);
+// Makes the page's title the caption, its spaces as they are.
+void setPageTitle(const std::string& caption);
 // Shows the caption on the page, in a line of its own beside the board: a phone's browser shows
 // no title.
 void showCaptionOnPage(const std::string& caption);

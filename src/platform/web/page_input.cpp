@@ -33,8 +33,8 @@ void queueIfAny(std::optional<Input> input) {
 
 // clang-format off
 EM_JS(void, callPageReadPads, (), {
-  if (Module.snakeReadPads) {
-    Module.snakeReadPads();
+  if (Module['snakeReadPads']) {
+    Module['snakeReadPads']();
   }
 });
 // clang-format on

@@ -1,13 +1,14 @@
 // The browser's platform. A page has one thread, and it must not block; the game blocks anyway, in
 // its pauses and key waits, and the page gets its turn there: the game is suspended (ASYNCIFY),
 // and before and after each suspension it does what the desktop's window thread does, shows the
-// rows drawn since the last pass and turns SDL's key events into queued keys. SDL reads the keys
-// and holds the picture in the window's surface, whose changed rows alone go onto the page's
-// canvas; the page scales the canvas and handles full screen.
+// rows drawn since the last pass and queues the keys pressed meanwhile. The browser reports the
+// keys through emscripten's HTML5 interface; the picture is the program's own, in the canvas's
+// pixel order, and its changed rows alone go onto the page's canvas; the page scales the canvas
+// and handles full screen.
 
 #include "web_platform.h"
 
-#include <SDL.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,12 +17,11 @@
 #include <vector>
 
 #include "browser.h"
+#include "browser_key_press.h"
 #include "embedded_files.h"
 #include "key_queue.h"
 #include "page_input.h"
-#include "pixel_upload.h"
 #include "screen_model.h"
-#include "sdl_key_press.h"
 
 namespace {
 
@@ -36,33 +36,13 @@ double nowMs() {
 class WebPlatform final : public Platform, private RefreshAndEventTarget, private ChangeListener {
  public:
   Outcome openWindow(const std::string& caption) override {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      return Outcome::failure(std::string("SDL could not start: ") + SDL_GetError());
+    if (emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
+                                        &WebPlatform::keyDown) != EMSCRIPTEN_RESULT_SUCCESS) {
+      return Outcome::failure("the page gives the program no key presses");
     }
-    window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               screenWidth, screenHeight, 0);
-    SDL_Surface* surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
-    if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_BGR888) {
-      const std::string reason = SDL_GetError();
-      SDL_Quit();
-      return Outcome::failure("SDL gave the canvas no surface of its usual kind: " + reason);
-    }
-    // Only keys matter to the game; the pointer's events would pile up in SDL's queue while the
-    // menu sleeps.
-    for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
-                              SDL_MOUSEWHEEL, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) {
-      SDL_EventState(type, SDL_IGNORE);
-    }
-    // A key press ends the menu's wait for a key; nothing else needs to wake the game, and no
-    // key ends a pause.
-    SDL_AddEventWatch(
-        [](void* /*unused*/, SDL_Event* event) {
-          if (event->type == SDL_KEYDOWN) {
-            wakeBrowserWait();
-          }
-          return 0;
-        },
-        nullptr);
+    open_ = true;
+    prepareCanvas(screenWidth, screenHeight);
+    setPageTitle(caption);
     theScreen().setChangeListener(this);
     showCaptionOnPage(caption);
     turnStartedMs_ = nowMs();
@@ -70,20 +50,18 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
   }
 
   void closeWindow() override {
-    if (window_ != nullptr) {
+    if (open_) {
+      open_ = false;
       theScreen().setChangeListener(nullptr);
-      SDL_DestroyWindow(window_);
-      window_ = nullptr;
-      SDL_Quit();
+      emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
     }
   }
 
   double secondsNow() override { return nowMs() / 1000; }
 
-  // The pause runs its whole length, keys or none: they wait in SDL's queue meanwhile and are
-  // queued, in their order, after it. A browser may call the timer back a little early; the
-  // pause then goes on to its end. While the page is hidden the game waits, without a tick, until
-  // it is shown again.
+  // The pause runs its whole length, keys or none: they wait meanwhile and are queued, in their
+  // order, after it. A browser may call the timer back a little early; the pause then goes on to
+  // its end. While the page is hidden the game waits, without a tick, until it is shown again.
   void sleepMs(std::int32_t milliseconds) override {
     pass();
     const double endMs = nowMs() + milliseconds;
@@ -158,25 +136,15 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
   }
 
   void uploadRows(int firstRow, int rowCount, const Color* pixels) override {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) {
-      return;
-    }
-    convertScreenRows(pixels, screenWidth, rowCount, surface->format->format,
-                      static_cast<Uint8*>(surface->pixels) +
-                          static_cast<std::ptrdiff_t>(firstRow) * surface->pitch,
-                      surface->pitch);
+    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(firstRow) * screenWidth;
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(rowCount) * screenWidth;
+    std::transform(pixels, pixels + count, picture_.begin() + first, canvasPixel);
     bandsToShow_.push_back({firstRow, rowCount});
   }
 
-  // SDL_UpdateWindowSurface would copy the whole surface onto the canvas, whatever changed; a
-  // tick changes a few bands of rows.
   void present() override {
-    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface != nullptr) {
-      for (const RowBand& band : bandsToShow_) {
-        putRowsOnCanvas(surface->pixels, surface->pitch, band.first, band.count);
-      }
+    for (const RowBand& band : bandsToShow_) {
+      putRowsOnCanvas(picture_.data(), band.first, band.count);
     }
     bandsToShow_.clear();
   }
@@ -184,25 +152,45 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
   // The page's title is the caption as it stands; the browser shows its run of spaces as one.
   // The page's own line shows it too, spaces kept.
   void applyCaption(const std::string& caption) override {
-    SDL_SetWindowTitle(window_, caption.c_str());
+    setPageTitle(caption);
     showCaptionOnPage(caption);
   }
 
   void handleEvents() override {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
-      if (event.type != SDL_KEYDOWN) {
-        continue;
-      }
-      // SDL gives a keypad key the same code whether NumLock made it an arrow or a digit, and
-      // knows NumLock only from presses of it inside the page; the page itself knows.
-      KeyPress press = sdlKeyPress(event.key.keysym);
-      press.numLock = pageSawNumLock();
+    for (const KeyPress& press : pressesSinceLastPass_) {
       if (const std::optional<Key> key = translateKey(press)) {
         queueKey(*key);
         queuedKeys_ = true;
       }
     }
+    pressesSinceLastPass_.clear();
+  }
+
+  // A press waits for the next pass, which queues it in its order, as the desktop's window
+  // thread does; one that queues a key ends a wait for a key. A held key's repeats are presses
+  // too. What the browser does with the key is for the page's script to say.
+  static EM_BOOL keyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void* self) {
+    const KeyPress press = browserKeyPress(BrowserKeyEvent{.key = event->key,
+                                                           .code = event->code,
+                                                           .location = event->location,
+                                                           .shift = event->shiftKey != 0,
+                                                           .ctrl = event->ctrlKey != 0,
+                                                           .alt = event->altKey != 0,
+                                                           .numLock = pageSawNumLock()});
+    static_cast<WebPlatform*>(self)->pressesSinceLastPass_.push_back(press);
+    if (translateKey(press)) {
+      wakeBrowserWait();
+    }
+    return EM_FALSE;
+  }
+
+  // The canvas's image holds each pixel as the bytes R, G, B, alpha; the screen's colours are
+  // 0x00RRGGBB, and the picture is opaque.
+  static std::uint32_t canvasPixel(Color color) {
+    const std::uint32_t red = (color >> 16) & 0xFFU;
+    const std::uint32_t green = (color >> 8) & 0xFFU;
+    const std::uint32_t blue = color & 0xFFU;
+    return 0xFF000000U | (blue << 16) | (green << 8) | red;
   }
 
   struct RowBand {
@@ -210,8 +198,11 @@ class WebPlatform final : public Platform, private RefreshAndEventTarget, privat
     int count;
   };
 
-  SDL_Window* window_ = nullptr;
+  bool open_ = false;
+  std::vector<std::uint32_t> picture_ =
+      std::vector<std::uint32_t>(static_cast<std::size_t>(screenWidth * screenHeight));
   std::vector<RowBand> bandsToShow_;  // uploaded since the last present
+  std::vector<KeyPress> pressesSinceLastPass_;
   double turnStartedMs_ = 0;
   bool queuedKeys_ = false;     // by the last pass
   bool escapeOffered_ = false;  // withheld as the page starts

@@ -1,5 +1,5 @@
 #pragma once
-// The browser's platform: the game in a page, on SDL's canvas, suspended in its waits.
+// The browser's platform: the game in a page, on its canvas, suspended in its waits.
 
 #include "platform.h"
 

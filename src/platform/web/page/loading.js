@@ -63,19 +63,32 @@ addEventListener('error', event => {
 
 const programNotLoaded = 'Das Spiel kann nicht starten: snake.wasm lässt sich nicht laden.';
 
-// The page fetches the program itself, so that a load that fails on the way (the network, or a
-// page opened from a file, which the browser lets load scripts but fetch nothing) is told like a
-// missing file instead of leaving the page blank.
+// The page fetches the program itself, as soon as this script runs (index.html has the browser
+// fetch it earlier still), and compiles it while it streams in where the server names its type as
+// WebAssembly's, else once it is in; meanwhile the runtime's script loads. A load that fails on
+// the way (the network, or a page opened from a file, which the browser lets load scripts but
+// fetch nothing) is told like a missing file instead of leaving the page blank, once the runtime
+// asks for the program.
+function compileProgram() {
+  return fetch('snake.wasm').then(response => {
+    if (!response.ok) {
+      throw new Error(`${response.status} ${response.statusText}`);
+    }
+    const type = (response.headers.get('Content-Type') || '').split(';')[0].trim().toLowerCase();
+    return WebAssembly.compileStreaming && type === 'application/wasm'
+               ? WebAssembly.compileStreaming(response)
+               : response.arrayBuffer().then(bytes => WebAssembly.compile(bytes));
+  });
+}
+const programCompiled = typeof WebAssembly === 'object' ? compileProgram() : null;
+if (programCompiled) {
+  programCompiled.catch(() => {});  // told once the runtime asks for the program
+}
+
 function instantiateProgram(imports, receive) {
-  fetch('snake.wasm')
-    .then(response => {
-      if (!response.ok) {
-        throw new Error(`${response.status} ${response.statusText}`);
-      }
-      return response.arrayBuffer();
-    })
-    .then(bytes => WebAssembly.instantiate(bytes, imports))
-    .then(result => receive(result.instance, result.module), failure => {
+  programCompiled
+    .then(module => WebAssembly.instantiate(module, imports).then(instance => [instance, module]))
+    .then(([instance, module]) => receive(instance, module), failure => {
       console.error(`snake.wasm: ${failure}`);
       if (location.protocol === 'file:') {
         say('Das Spiel kann nicht starten: aus einer Datei geöffnet darf die Seite ' +
