@@ -4,8 +4,12 @@ memory, threads and CPU, the program's and the display server's. The two run alt
 on a fresh display server of its own, and the table gives medians with min-max and the game's
 ratio to the floor.
 
-Usage: bench/window.py [--wayland] [build-dir]
+Usage: bench/window.py [--wayland] [--sdl FOLDER] [build-dir]
        (default: build-release; RUNS=n changes the five runs each)
+
+With --sdl, both programs run on the SDL in FOLDER (LD_LIBRARY_PATH), as a distribution's
+library would be swapped under them: build-dir/runtimes/classic or .../compat, which
+`bash tools/test.sh runtimes` fills. The table names the SDL each program mapped.
 
 Under X it needs Xvfb and python3-xlib. No window manager runs, so the window keeps where the
 program puts it and gets the keyboard only by being given the focus. With --wayland the programs
@@ -148,6 +152,8 @@ class Run:
 
     def measure(self):
         mapped = self.wait_for_map()
+        self.result["sdl"] = " + ".join(os.path.basename(path) for path in
+                                        procfs.mapped_files(self.pid, "libSDL"))
         frame = self.wait_for_first_frame()
         self.result["map_ms"] = 1000.0 * (mapped - self.started)
         self.result["frame_ms"] = 1000.0 * (frame - self.started)
@@ -274,6 +280,8 @@ def report(runs, server):
 
     print(f"{len(by['floor'])} floor runs and {len(by['game'])} game runs; "
           "median (min-max); ratio = game median / floor median")
+    for kind, kind_runs in by.items():
+        print(f"{kind} mapped {', '.join(sorted({r.get('sdl', '?') for r in kind_runs}))}")
     header = ("figure", "floor", "game", "game/floor", "target", "met")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = "| " + " | ".join(h.ljust(w) for h, w in zip(header, widths)) + " |"
@@ -286,6 +294,13 @@ def report(runs, server):
 def main():
     arguments = sys.argv[1:]
     wayland = "--wayland" in arguments
+    if "--sdl" in arguments:
+        at = arguments.index("--sdl")
+        if at + 1 >= len(arguments) or not os.path.isdir(arguments[at + 1]):
+            sys.exit("window.py: --sdl wants the folder of an SDL library")
+        # Read by the harness for both kinds of display server.
+        os.environ["LD_LIBRARY_PATH"] = os.path.abspath(arguments.pop(at + 1))
+        arguments.pop(at)
     folders = [a for a in arguments if a != "--wayland"]
     build = pathlib.Path(folders[0] if folders else "build-release")
     if not build.is_dir() and (REPO / build).is_dir():

@@ -9,6 +9,9 @@
 #   desktop   the release build's platform and real-window tests (Xvfb, sway, GNOME's and KDE's
 #             compositors), the whole release made twice and compared (label release), the
 #             benchmarks once and a short soak
+#   runtimes  the same release build's real-window, contract and platform tests on each SDL a
+#             Linux player may run it on: classic SDL 2 and sdl2-compat over SDL3, built from
+#             Debian 13's sources into the SDL cache and swapped under it with LD_LIBRARY_PATH
 #   asan      the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan      the whole suite under ThreadSanitizer
 #   fuzz      the BMP decoder under libFuzzer for 60 s
@@ -21,7 +24,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_stages=(style release desktop asan tsan fuzz windows web)
+all_stages=(style release desktop runtimes asan tsan fuzz windows web)
 # shellcheck source=tools/jobs.sh
 source tools/jobs.sh
 export CI="${CI:-1}"  # real-window tests fail instead of skipping when a tool is missing
@@ -139,6 +142,61 @@ stage_desktop() {
   # 10,000 headless games, then a minute of the real window played game after game with its memory
   # and threads watched; the long soak and the long fuzz run are tools/soak.sh and tools/fuzz.sh.
   bash tools/soak.sh 1
+}
+
+# The runtimes' libraries go into the build tree, where the Wayland tests' unprivileged user can
+# read them too. Each runtime's runs name the SDL they mapped in a report, printed as a tally; a
+# run whose SDL came from elsewhere, or whose window showed on another driver than the one asked
+# for, fails its test.
+stage_runtimes() {
+  bash tools/install-deps.sh "${build_deps[@]}" "${test_deps[@]}" libbenchmark-dev
+  cmake --preset release >/dev/null
+  cmake --build build-release
+  local runtime prefix folder report left_out skipped status=0
+  for runtime in classic compat; do
+    prefix=$(bash tools/cross_sdl.sh "$runtime")
+    folder=$PWD/build-release/runtimes/$runtime
+    report=$folder.loaded
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    cp -a "$prefix"/lib/lib*.so* "$folder/"
+    : >"$report"
+    printf '\n---- on %s\n' "$runtime"
+    left_out=
+    skipped='^$'
+    if [[ $runtime == classic ]]; then
+      # SDL 2.32 at times takes the X server's handing the window back to the root, when the
+      # manager is killed, for a minimise, and leaves and enters full screen again on its own;
+      # the window loses the keyboard then, and the Alt+Enter typed next reaches nobody.
+      left_out=FactorTwoTest.test_with_the_manager_gone_alt_enter_returns_to_the_window
+      echo "Left out on classic SDL 2.32: window_fullscreen's $left_out (SDL 2.32 may take the" \
+        "killed manager's handing back of the window for a minimise and lose the keyboard)"
+    else
+      # On a scaled Wayland output, sdl2-compat gives the window's renderer the output's units
+      # rather than its device pixels: the picture is stretched by the compositor, not sharp.
+      left_out="DoubleScaleTest.test_the_window_is_sharp_and_full_screen_counts_device_pixels
+        LargeDoubleScaleTest.test_the_window_is_sharp_and_full_screen_counts_device_pixels
+        ScaleAndAHalfTest.test_the_window_is_sharp_and_full_screen_counts_device_pixels"
+      echo "Left out on sdl2-compat: wayland_wayland's three scaled-output cases" \
+        "(DoubleScaleTest, LargeDoubleScaleTest, ScaleAndAHalfTest): sdl2-compat draws the" \
+        "window at the output's units, not its device pixels, so the picture is not sharp"
+      # Back from full screen under a window manager, SDL 3 puts the window's inside where its
+      # frame's corner was (one pixel left, the title bar's height up).
+      skipped='^window_fullscreen$'
+      echo "Left out on sdl2-compat: window_fullscreen (SDL 3 puts the window back from full" \
+        "screen off its place by the window manager's frame)"
+    fi
+    LD_LIBRARY_PATH=$folder SNAKE_SDL_REPORT=$report SNAKE_LEAVE_OUT=$left_out \
+      ctest --test-dir build-release --output-on-failure --no-tests=error \
+      -L 'window|wayland|contract|platform' -E "$skipped" || status=1
+    printf 'The SDL the runs on %s loaded, by the driver whose window showed:\n' "$runtime"
+    sort "$report" | uniq -c
+    if [[ ! -s $report ]]; then
+      echo "no run on $runtime said which SDL it loaded" >&2
+      status=1
+    fi
+  done
+  return $status
 }
 
 # The sanitizers watch the game's own memory and threads, which the X and sway tests exercise; the

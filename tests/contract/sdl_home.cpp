@@ -4,9 +4,11 @@
 // Those calls are wrapped at link time (-Wl,--wrap), so the game's own code stays as it ships.
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -233,3 +235,18 @@ class SdlHome final : public ContractHome {
 std::unique_ptr<ContractHome> openContractHome() {
   return std::make_unique<SdlHome>();
 }
+
+namespace {
+
+// A run on a driver other than the one asked for would check another home than the one it names,
+// as a runtime that prefers another display might make it.
+TEST(SdlHome, RunsOnTheVideoDriverAskedFor) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  ASSERT_NE(asked, nullptr) << "SDL_VIDEODRIVER names the driver of the home";
+  const std::unique_ptr<ContractHome> home = openContractHome();
+  const char* running = SDL_GetCurrentVideoDriver();
+  ASSERT_NE(running, nullptr);
+  EXPECT_STREQ(running, asked);
+}
+
+}  // namespace

@@ -27,6 +27,9 @@ TEST(TranslateKey, TurnsPressesIntoTheGamesKeys) {
       {SDLK_KP_4, SDL_SCANCODE_KP_4, KMOD_NONE, Key::Left},
       {SDLK_KP_6, SDL_SCANCODE_KP_6, KMOD_NONE, Key::Right},
       {SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM, Key::Other},
+      // The keypad known by its keycode alone, as a scancode made from the keymap may leave it.
+      {SDLK_KP_4, SDL_SCANCODE_UNKNOWN, KMOD_NONE, Key::Left},
+      {SDLK_KP_4, SDL_SCANCODE_UNKNOWN, KMOD_NUM, Key::Other},
       {SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, Key::F1},
       {SDLK_F1, SDL_SCANCODE_F1, KMOD_NUM, Key::F1},
       {SDLK_F1, SDL_SCANCODE_F1, KMOD_LSHIFT, Key::Other},

@@ -374,8 +374,15 @@ class PackageContentsTest(unittest.TestCase):
         self.assertEqual(control.get("Section"), "games")
         self.assertRegex(control.get("Maintainer", ""), r"^\S.* <[^@<>\s]+@[^@<>\s]+>$")
         self.assertTrue(control.get("Description", "").strip(), "no description")
-        # Derived from the libraries the program links, not written by hand.
-        self.assertRegex(control.get("Depends", ""), r"(^|, )libsdl2-[\d.]+-\d+\b")
+        # Derived from the libraries the program links, not written by hand: SDL 2 by its
+        # library package, which classic SDL 2 and sdl2-compat both provide, never by either's
+        # own name.
+        depends = [relation.split("(")[0].strip()
+                   for alternatives in control.get("Depends", "").split(",")
+                   for relation in alternatives.split("|")]
+        self.assertIn("libsdl2-2.0-0", depends)
+        self.assertEqual([name for name in depends if re.search(r"sdl", name, re.I)],
+                         ["libsdl2-2.0-0"], "SDL is asked for by another name too")
 
     def test_changelog_release_list_manual_and_copyright_come_from_the_repository(self):
         usr = RELEASE["root"] / "usr"

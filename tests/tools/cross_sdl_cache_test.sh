@@ -31,14 +31,14 @@ toolchain_version() { echo "compiler $TOOLCHAIN"; }
 sdl_tree() { echo /nowhere; }
 build_sdl() {
   echo "$BASHPID" >>"$RUNS"
-  mkdir -p "$4/lib/cmake/SDL2"
-  : >"$4/lib/libSDL2.a"
+  mkdir -p "$3/lib/cmake/SDL2"
+  : >"$3/lib/libSDL2.a"
   if [[ ${STAND_IN:-} == hang ]]; then
     touch "$RUNS.halfway"
     sleep 600
   fi
   sleep 1
-  : >"$4/lib/cmake/SDL2/SDL2Config.cmake"
+  : >"$3/lib/cmake/SDL2/SDL2Config.cmake"
 }
 [[ -z ${OPTION:-} ]] || windows_options+=("$OPTION")
 cached_sdl windows

@@ -2,7 +2,8 @@
 # tools/deb_src_list.sh on a machine's apt sources in both formats: every enabled deb entry, and
 # only those, comes out as a deb-src entry with its address, suites, components and options, in
 # the file and format it came from; apt itself then reads the result and asks for exactly those
-# sources' indexes.
+# sources' indexes. With --suite bookworm:trixie the same entries name the other release's suites,
+# and only the suites that belong to the release change.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -49,7 +50,8 @@ signed-by:
  mDMEZ0123456789
  -----END PGP PUBLIC KEY BLOCK-----
 SOURCES
-echo "deb $scheme://extra.example/debian bookworm main" >"$work/etc/sources.list.d/extra.list"
+printf '%s\n' "deb $scheme://extra.example/debian bookworm main" \
+  "deb $scheme://vendor.example/apt tool-bookworm bookworm" >"$work/etc/sources.list.d/extra.list"
 echo "deb $scheme://unused.example/debian bookworm main" \
   >"$work/etc/sources.list.d/unused.list.disabled"
 
@@ -67,11 +69,16 @@ expect sources.list <<LIST
 deb-src $scheme://mirror.example/debian bookworm main contrib
 deb-src [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $scheme://proxy.example:3142/debian bookworm-updates main
 LIST
-expect sources.list.d/extra.list <<<"deb-src $scheme://extra.example/debian bookworm main"
-expect sources.list.d/local.sources <<'SOURCES'
+expect sources.list.d/extra.list <<LIST
+deb-src $scheme://extra.example/debian bookworm main
+deb-src $scheme://vendor.example/apt tool-bookworm bookworm
+LIST
+# What local.sources comes out as, for the release given.
+local_sources() {
+  cat <<SOURCES
 Types: deb-src
 URIs: http://mirror.example/debian-security
-Suites: bookworm-security
+Suites: $1-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
@@ -85,6 +92,8 @@ signed-by:
  mDMEZ0123456789
  -----END PGP PUBLIC KEY BLOCK-----
 SOURCES
+}
+expect sources.list.d/local.sources < <(local_sources bookworm)
 if [[ -e "$work/out/sources.list.d/unused.list.disabled" ]]; then
   echo "FAIL: a file apt does not read was converted" >&2
   status=1
@@ -103,5 +112,19 @@ expect_uris <<'URIS'
 'http://mirror.example/debian/dists/bookworm/contrib/source/Sources.xz'
 'http://mirror.example/debian/dists/bookworm/main/source/Sources.xz'
 'http://proxy.example:3142/debian/dists/bookworm-updates/main/source/Sources.xz'
+'http://vendor.example/apt/dists/tool-bookworm/bookworm/source/Sources.xz'
 URIS
+
+# The next release's sources from the same entries.
+bash "$source_dir/tools/deb_src_list.sh" --suite bookworm:trixie "$work/out" \
+  "$work/etc/sources.list" "$work/etc/sources.list.d"
+expect sources.list <<LIST
+deb-src $scheme://mirror.example/debian trixie main contrib
+deb-src [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $scheme://proxy.example:3142/debian trixie-updates main
+LIST
+expect sources.list.d/extra.list <<LIST
+deb-src $scheme://extra.example/debian trixie main
+deb-src $scheme://vendor.example/apt tool-bookworm bookworm
+LIST
+expect sources.list.d/local.sources < <(local_sources trixie)
 exit $status

@@ -8,6 +8,8 @@ Usage: wayland_test.py --exe PATH/TO/snake [--assets DIR] [unittest arguments]
 """
 
 import os
+import select
+import socket
 import subprocess
 import tempfile
 import time
@@ -17,6 +19,7 @@ from common.screen import (FRAME, GAME_CAPTION, SIZE, first_difference, full_scr
                            menu_problems, picture_in_full_screen, stretched, unstretched)
 from common.waiting import TIMEOUT, wait_until
 from harness import case
+from harness.program import Process
 from harness.wayland import read_ppm
 
 LOST_DISPLAY = "snake: lost the connection to the display"
@@ -48,6 +51,47 @@ class NoCompositorTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 1, lines)
                 self.assertEqual(lines, ["snake: cannot open the window: no Wayland compositor "
                                          'answers on display "wayland-0"'])
+
+
+class VanishedCompositorTest(unittest.TestCase):
+    def test_a_compositor_gone_while_sdl_waits_for_its_first_answer_ends_it_with_1(self):
+        # It takes the program's connection and never answers, then goes from its address. SDL
+        # waits for the first answer without end, so the program must notice the compositor gone.
+        with tempfile.TemporaryDirectory() as runtime_dir:
+            address = os.path.join(runtime_dir, "wayland-0")
+            listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.addCleanup(listener.close)
+            listener.bind(address)
+            listener.listen()
+            # The sanitizers' settings kept, their suppressions among them.
+            env = {key: value for key, value in os.environ.items() if key.endswith("SAN_OPTIONS")}
+            env.update(PATH=os.environ.get("PATH", "/usr/bin:/bin"), SDL_VIDEODRIVER="wayland",
+                       XDG_RUNTIME_DIR=runtime_dir, WAYLAND_DISPLAY="wayland-0")
+            if "LD_LIBRARY_PATH" in os.environ:
+                env["LD_LIBRARY_PATH"] = os.environ["LD_LIBRARY_PATH"]
+            snake = Process(case.TARGET.command(), env)
+            self.addCleanup(snake.kill)
+            connections = []
+            self.addCleanup(lambda: [c.close() for c in connections])
+
+            def asked():
+                # SDL's connection is the one that asks something; the program's own look at
+                # the address before it asks nothing.
+                ready = select.select(connections, [], [], 0)[0]
+                return any(c.recv(1, socket.MSG_PEEK) for c in ready)
+            deadline = time.monotonic() + TIMEOUT
+            while not asked():
+                if time.monotonic() > deadline:
+                    self.fail("SDL asked the compositor nothing")
+                if select.select([listener], [], [], 0.05)[0]:
+                    connections.append(listener.accept()[0])
+            listener.close()
+            os.unlink(address)
+            try:
+                status = snake.exit_status()
+            except subprocess.TimeoutExpired:
+                self.fail(f"the program was still running {TIMEOUT:.0f} s later")
+            self.assertEqual((status, snake.error_text().splitlines()), (1, [LOST_DISPLAY]))
 
 
 class WaylandWindowTest(case.XProgramCase):

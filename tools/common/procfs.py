@@ -69,3 +69,15 @@ def sanitizer_in(exe):
     if b"__asan_init" in data:
         return "address"
     return None
+
+
+def mapped_files(pid, name_start):
+    """The files whose names start with name_start that the process has mapped now, as paths
+    with links resolved: the libraries it loaded."""
+    found = set()
+    with open(f"/proc/{pid}/maps") as lines:
+        for line in lines:
+            fields = line.split(maxsplit=5)
+            if len(fields) == 6 and os.path.basename(fields[5].rstrip("\n")).startswith(name_start):
+                found.add(os.path.realpath(fields[5].rstrip("\n")))
+    return sorted(found)

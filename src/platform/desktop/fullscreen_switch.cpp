@@ -37,8 +37,14 @@ void FullScreenSwitch::applyToggles() {
 }
 
 void FullScreenSwitch::set(bool on) {
-  if (on == fullScreen_) {
+  const bool unmanaged = windowSystems().managerMissing();
+  if (on == fullScreen_ || (on && unmanaged)) {
     return;
+  }
+  if (!on && place_) {
+    // SDL 2.32 puts the window back where it last saw it a window, which is the display's corner
+    // when the manager made it full screen on its own.
+    SDL_SetWindowPosition(window_, place_->x, place_->y);
   }
   int windowedX = 0;
   int windowedY = 0;
@@ -50,7 +56,7 @@ void FullScreenSwitch::set(bool on) {
   switched_ = true;
   filledTheDisplay_ = false;
   if (!on) {
-    returnToWindowSize();
+    returnToWindowSize(unmanaged);
     return;
   }
   const SDL_Rect display = displayBounds(window_);
@@ -70,13 +76,29 @@ void FullScreenSwitch::followMaximise() {
   set(true);
 }
 
-// Without a window manager, one that went away while the window was full screen say, nobody gives
-// the window back its size: it takes it itself, centred as it opened.
-void FullScreenSwitch::returnToWindowSize() {
+// A window manager that went away while the window was full screen leaves nobody to answer SDL's
+// request to leave it. SDL 3 takes the window for full screen until its state says otherwise, and
+// then neither moves nor resizes it: the state is changed as the manager would, and SDL told. SDL 2
+// counts the window out of full screen at once, and is left alone (told, it would go back in).
+void FullScreenSwitch::leaveAsManagerWould() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+    return;
+  }
+  windowSystems().leaveFullScreenAsManager();
+  SDL_PumpEvents();
+}
+
+// Without a window manager nobody gives the window back its size: it takes it itself, centred as
+// it opened. SDL 3 may count it back at its size already, while the window still covers the
+// display.
+void FullScreenSwitch::returnToWindowSize(bool unmanaged) {
+  if (unmanaged) {
+    leaveAsManagerWould();
+  }
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window_, &width, &height);
-  if (width != windowedWidth_ || height != windowedHeight_) {
+  if (width != windowedWidth_ || height != windowedHeight_ || unmanaged) {
     SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
@@ -104,6 +126,12 @@ void FullScreenSwitch::followSize(int width, int height) {
     filledTheDisplay_ = true;
   } else if (filledTheDisplay_) {
     set(false);
+  }
+}
+
+void FullScreenSwitch::notePlace(int x, int y) {
+  if (!fullScreen_ && !windowSystems().managerKeepsFullScreen()) {
+    place_ = SDL_Point{x, y};
   }
 }
 

@@ -3,7 +3,9 @@
 // full screen, and the manager taking the window out on its own. Every call comes from the thread
 // that created the window.
 
-struct SDL_Window;
+#include <SDL.h>
+
+#include <optional>
 
 class FullScreenSwitch {
  public:
@@ -20,8 +22,8 @@ class FullScreenSwitch {
   // manager per press.
   void applyToggles();
 
-  // Switches the window. A window no manager moves to the display's corner stays a window, and one
-  // no manager gives back its size takes it itself.
+  // Switches the window. Without a window manager the window stays a window, and one that no
+  // manager gives back its size takes it itself.
   void set(bool on);
   // The manager's maximise: a window of fixed size has nothing to grow into but full screen.
   void followMaximise();
@@ -33,15 +35,19 @@ class FullScreenSwitch {
   // the picture is scaled, and Alt+Enter leaves it. It shows as the window moved to the display's
   // corner, resized or uncovered.
   void followManager();
+  // Where the window was moved to while a window of its own, which leaving full screen gives back.
+  void notePlace(int x, int y);
 
  private:
-  void returnToWindowSize();
+  void leaveAsManagerWould();
+  void returnToWindowSize(bool unmanaged);
   static bool windowMovedMeanwhile();
 
   SDL_Window* window_ = nullptr;
   int windowedWidth_ = 0;
   int windowedHeight_ = 0;
   bool fullScreen_ = false;
+  std::optional<SDL_Point> place_;
   bool switched_ = false;
   int toggleRequests_ = 0;  // Alt+Enter presses of this pass
   // Whether the window has had the display's size since it last went to full screen.

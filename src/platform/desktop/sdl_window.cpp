@@ -43,7 +43,6 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   systems.showIcon(window_);
   systems.watchWindow(window_, queueCloseForLostWindow);
   SDL_ShowWindow(window_);
-  startUp.reset();
   // Before the first picture, with which a compositor decides where the window goes.
   systems.holdWindowSize(window_);
   fullScreen_.attach(window_);
@@ -55,6 +54,9 @@ Outcome SdlWindow::create(const std::string& programName, const std::string& cap
   if (!surface_.layOutIfNeeded(true, fullScreen_.isOn())) {
     return failure("SDL gave the window no surface");
   }
+  // Only now: SDL 2.32 can crash making the window's renderer for its surface when the compositor
+  // has just gone away.
+  startUp.reset();
   return Outcome::success();
 }
 
@@ -154,6 +156,7 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_MOVED:
       fullScreen_.followManager();
+      fullScreen_.notePlace(event.data1, event.data2);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       fullScreen_.followMaximise();

@@ -36,6 +36,8 @@ class SdlWindow final : public RefreshAndEventTarget {
   void handleEvents() override;
 
  private:
+  // Starts SDL's video, opens the window and lays out its first surface.
+  Outcome openWindow(const std::string& programName, const std::string& caption);
   static Outcome failure(const std::string& step);
   void handleEvent(const SDL_Event& event);
   void handleKeyDown(const SDL_KeyboardEvent& event);

@@ -22,12 +22,18 @@ bool userAskedForDriver(std::string_view driver) {
   return asked != nullptr && driver == asked;
 }
 
+void dropLogMessage(void* /*userdata*/, int /*category*/, SDL_LogPriority /*priority*/,
+                    const char* /*message*/) {}
+
 }  // namespace
 
 Outcome startVideo(const std::string& programName) {
   // Ctrl+C and kill end the program as usual instead of turning into window close requests.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  // SDL logs some failures itself (SDL3 under sdl2-compat a lost Wayland connection, for one), at
+  // any moment of the game: on standard error they would stand beside the game's own one line.
+  SDL_LogSetOutputFunction(dropLogMessage, nullptr);
   windowSystems().guardConnection(programName);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     return Outcome::failure(whyNoDisplay(SDL_GetError()));

@@ -67,8 +67,19 @@ class EveryWindowSystem final : public WindowSystem {
     return std::ranges::any_of(
         systems_, [](WindowSystem* system) { return system->managerKeepsFullScreen(); });
   }
+  bool managerMissing() override {
+    return std::ranges::any_of(systems_,
+                               [](WindowSystem* system) { return system->managerMissing(); });
+  }
+  void leaveFullScreenAsManager() override {
+    forEach([](WindowSystem& system) { system.leaveFullScreenAsManager(); });
+  }
   void checkWindowExists() override {
     forEach([](WindowSystem& system) { system.checkWindowExists(); });
+  }
+  bool windowDestroyedByOthers() override {
+    return std::ranges::any_of(
+        systems_, [](WindowSystem* system) { return system->windowDestroyedByOthers(); });
   }
   void checkConnection() override {
     forEach([](WindowSystem& system) { system.checkConnection(); });

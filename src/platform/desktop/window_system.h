@@ -11,10 +11,12 @@
 //  3. once the window exists, still hidden: showIcon, then watchWindow; then the window shows;
 //     where making it fails, displayCauseOf SDL's driver tells whether its display went away;
 //  4. holdWindowSize, once it shows and before its first picture;
-//  5. while it is open: managerKeepsFullScreen and checkWindowExists; checkConnection from any
-//     thread at any time, as it does nothing while no window is watched and no start is guarded;
+//  5. while it is open: managerKeepsFullScreen, managerMissing, leaveFullScreenAsManager and
+//     checkWindowExists; checkConnection from any thread at any time, as it does nothing while no
+//     window is watched and no start is guarded;
 //  6. unwatchWindow, before the window is destroyed, and after a failed start; then beginStartUp
-//     and endStartUp again around SDL's clean-up.
+//     and endStartUp again around SDL's clean-up; windowDestroyedByOthers from any thread after
+//     it.
 
 #include <string>
 #include <string_view>
@@ -66,8 +68,19 @@ class WindowSystem {
   // its own, a task bar), only the move or the new size that come with it.
   virtual bool managerKeepsFullScreen() { return false; }
 
+  // Whether the watched window has no window manager on its display, where nobody makes a window
+  // full screen or gives it back its size.
+  virtual bool managerMissing() { return false; }
+
+  // Takes full screen out of the watched window's state as a window manager would when the window
+  // leaves it; returns once the change is among the events that SDL reads next.
+  virtual void leaveFullScreenAsManager() {}
+
   // Asks whether the watched window still exists; calls windowGone if not.
   virtual void checkWindowExists() {}
+
+  // Whether the watched window, or the one last watched, was destroyed by another program.
+  virtual bool windowDestroyedByOthers() { return false; }
 
   // If the watched connection has broken, or before one is watched the display that answered as
   // the start-up guard began no longer does, prints the one line and ends the process, as above.
@@ -82,7 +95,7 @@ WindowSystem& x11WindowSystem();
 WindowSystem& waylandWindowSystem();
 
 // Every window system of this build as one: each call goes to all of them, Wayland's first, and
-// the manager's full screen is any one's.
+// what a question asks of the window or its manager is true when it is for any one.
 WindowSystem& windowSystems();
 
 // Why no display could be reached: the causes of the window systems that SDL_VIDEODRIVER lets SDL

@@ -17,10 +17,15 @@ constexpr int passIntervalMs = 10;
 Outcome WindowThread::open(const std::string& programName, const std::string& caption) {
   std::promise<Outcome> opened;
   std::future<Outcome> result = opened.get_future();
+  std::promise<void> finished;
+  finished_ = finished.get_future();
   stop_ = false;
   try {
     thread_ =
-        std::thread([this, programName, caption, &opened] { run(programName, caption, opened); });
+        std::thread([this, programName, caption, &opened, done = std::move(finished)]() mutable {
+          run(programName, caption, opened);
+          done.set_value();
+        });
   } catch (const std::system_error& failure) {
     // Out of processes or of memory for the thread's stack: the window needs a thread of its own.
     return Outcome::failure(std::string("no thread could be started to run it (") + failure.what() +
@@ -45,7 +50,20 @@ void WindowThread::close() {
   }
   stop_ = true;
   pushWakeEvent();
+  if (stuckOnDestroyedWindow()) {
+    thread_.detach();
+    return;
+  }
   thread_.join();
+}
+
+// SDL 3 may take a window that another program destroyed for one shown again and wait without end
+// for the server to map it. The thread's own end comes within milliseconds otherwise, so two
+// seconds tell the one from the other.
+bool WindowThread::stuckOnDestroyedWindow() {
+  constexpr std::chrono::seconds longestEnd{2};
+  return windowSystems().windowDestroyedByOthers() &&
+         finished_.wait_for(longestEnd) != std::future_status::ready;
 }
 
 void WindowThread::run(const std::string& programName, const std::string& caption,

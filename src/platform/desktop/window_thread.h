@@ -29,12 +29,15 @@ class WindowThread final : private RefreshAndEventTarget, private ChangeListener
 
   // Starts the thread and returns once the window exists, or with the reason it does not.
   Outcome open(const std::string& programName, const std::string& caption);
-  // Stops the thread after its current pass and waits for it; the window is gone afterwards.
+  // Stops the thread after its current pass and waits for it; the window is gone afterwards. A
+  // thread still stuck inside SDL a while after another program destroyed its window is left
+  // behind instead, for the process to end without it.
   void close();
 
  private:
   void run(const std::string& programName, const std::string& caption,
            std::promise<Outcome>& opened);
+  bool stuckOnDestroyedWindow();
   // Fails when SDL has no event type left for the wakes.
   Outcome startAcceptingWakes();
   void stopAcceptingWakes();
@@ -51,6 +54,7 @@ class WindowThread final : private RefreshAndEventTarget, private ChangeListener
 
   const std::chrono::milliseconds idleBound_;
   std::thread thread_;
+  std::future<void> finished_;  // ready once the thread is through with SDL
   std::atomic<bool> stop_ = false;
   // One wake waiting at a time is enough: the pass it causes shows everything drawn until then.
   std::atomic<bool> wakePending_ = false;

@@ -40,26 +40,30 @@ KeyMeaning meaningOf(SDL_Keycode sym) {
   }
 }
 
-KeyPlace placeOf(SDL_Scancode scancode) {
-  switch (scancode) {
-    case SDL_SCANCODE_KP_8:
-      return KeyPlace::Keypad8;
-    case SDL_SCANCODE_KP_2:
-      return KeyPlace::Keypad2;
-    case SDL_SCANCODE_KP_4:
-      return KeyPlace::Keypad4;
-    case SDL_SCANCODE_KP_6:
-      return KeyPlace::Keypad6;
-    default:
-      return KeyPlace::Elsewhere;
+// A key of the keypad is known by its scancode or, where a runtime made the scancode from the
+// keymap's symbol instead of the key's position (SDL 3.4 does so for virtual keyboards), by its
+// keycode.
+KeyPlace placeOf(SDL_Scancode scancode, SDL_Keycode sym) {
+  if (scancode == SDL_SCANCODE_KP_8 || sym == SDLK_KP_8) {
+    return KeyPlace::Keypad8;
   }
+  if (scancode == SDL_SCANCODE_KP_2 || sym == SDLK_KP_2) {
+    return KeyPlace::Keypad2;
+  }
+  if (scancode == SDL_SCANCODE_KP_4 || sym == SDLK_KP_4) {
+    return KeyPlace::Keypad4;
+  }
+  if (scancode == SDL_SCANCODE_KP_6 || sym == SDLK_KP_6) {
+    return KeyPlace::Keypad6;
+  }
+  return KeyPlace::Elsewhere;
 }
 
 }  // namespace
 
 KeyPress sdlKeyPress(const SDL_Keysym& keysym) {
   return KeyPress{.meaning = meaningOf(keysym.sym),
-                  .place = placeOf(keysym.scancode),
+                  .place = placeOf(keysym.scancode, keysym.sym),
                   .shift = (keysym.mod & KMOD_SHIFT) != 0,
                   .ctrl = (keysym.mod & KMOD_CTRL) != 0,
                   .alt = (keysym.mod & KMOD_ALT) != 0,

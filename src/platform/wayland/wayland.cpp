@@ -175,9 +175,10 @@ class WaylandWindowSystem final : public WindowSystem {
     lostCompositorLine = programName + ": lost the connection to the display\n";
   }
 
-  // SDL 2.26 crashes when the compositor goes away while SDL's video starts or its window is
-  // made (it reads the seat and the globals that the compositor never announced), and in its
-  // clean-up after a start that the compositor's going made fail.
+  // SDL 2 crashes when the compositor goes away while the window opens: 2.26 while SDL's video
+  // starts or its window is made (it reads the seat and the globals that the compositor never
+  // announced), and in its clean-up after a start that the compositor's going made fail; 2.32
+  // making the window's renderer for its surface.
   void beginStartUp() override {
     // A compositor reached through an inherited socket has no address to ask.
     compositorAddressKnown = environment("WAYLAND_SOCKET").empty() && findCompositorAddress();

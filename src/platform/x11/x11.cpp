@@ -4,11 +4,13 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "quoted.h"
 #include "standard_error.h"
@@ -21,6 +23,7 @@ std::string lostDisplayLine;
 std::atomic<Display*> watchedDisplay = nullptr;
 std::atomic<::Window> watchedWindow = 0;
 std::atomic<void (*)()> onWindowGone = nullptr;
+// Set once another program destroyed the window; reset only when a window is watched anew.
 std::atomic<bool> watchedWindowGone = false;
 // Looked up once the window is watched; read by the window's own thread only.
 Atom wmState = None;
@@ -49,6 +52,35 @@ int noteXError(Display* /*display*/, XErrorEvent* error) {
 int loseDisplay(Display* /*display*/) {
   writeToStandardError(lostDisplayLine);
   std::_Exit(1);
+}
+
+// The watched window's _NET_WM_STATE as the server has it now; none without a watched window.
+std::vector<Atom> watchedWindowStates() {
+  Display* display = watchedDisplay.load();
+  const ::Window window = watchedWindow.load();
+  if (display == nullptr || window == 0) {
+    return {};
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  constexpr long mostAtoms = 64;
+  if (XGetWindowProperty(display, window, wmState, 0, mostAtoms, False, XA_ATOM, &type, &format,
+                         &count, &remaining, &data) != Success) {
+    return {};
+  }
+  std::vector<Atom> states;
+  if (data != nullptr && type == XA_ATOM && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    states.assign(atoms, atoms + count);
+  }
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return states;
 }
 
 std::string trimmed(std::string text) {
@@ -116,31 +148,43 @@ class X11WindowSystem final : public WindowSystem {
   }
 
   bool managerKeepsFullScreen() override {
+    const std::vector<Atom> states = watchedWindowStates();
+    return std::find(states.begin(), states.end(), wmStateFullScreen) != states.end();
+  }
+
+  // A manager owns the selection WM_Sn of the screen n it manages. Without one SDL 2 leaves the
+  // window as it is when asked for full screen; SDL 3 moves it to the display's corner.
+  bool managerMissing() override {
     Display* display = watchedDisplay.load();
+    if (display == nullptr) {
+      return false;
+    }
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == None;
+  }
+
+  // Without a manager SDL 3 would count the window full screen for good, and then not follow its
+  // size: the state loses full screen and states that the window has no frame, as a manager does.
+  void leaveFullScreenAsManager() override {
+    Display* display = watchedDisplay.load();
+    std::vector<Atom> states = watchedWindowStates();
+    const auto end = std::remove(states.begin(), states.end(), wmStateFullScreen);
+    if (end == states.end()) {
+      return;
+    }
+    states.erase(end, states.end());
     const ::Window window = watchedWindow.load();
-    if (display == nullptr || window == 0) {
-      return false;
-    }
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    constexpr long mostAtoms = 64;
-    if (XGetWindowProperty(display, window, wmState, 0, mostAtoms, False, XA_ATOM, &type, &format,
-                           &count, &remaining, &data) != Success) {
-      return false;
-    }
-    bool fullScreen = false;
-    if (data != nullptr && type == XA_ATOM && format == 32) {
-      // Xlib hands 32-bit items over as longs.
-      const auto* atoms = reinterpret_cast<const Atom*>(data);
-      fullScreen = std::find(atoms, atoms + count, wmStateFullScreen) != atoms + count;
-    }
-    if (data != nullptr) {
-      XFree(data);
-    }
-    return fullScreen;
+    XChangeProperty(display, window, wmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
+    // SDL 3 ignores the window's moves and sizes after full screen until the manager states the
+    // frame it draws again; nobody draws one now. Xlib hands 32-bit items over as longs.
+    const std::array<long, 4> noFrame{};
+    XChangeProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(noFrame.data()),
+                    static_cast<int>(noFrame.size()));
+    // Back with the changes reported, for SDL's next look at the events.
+    XSync(display, False);
   }
 
   void checkWindowExists() override {
@@ -155,6 +199,8 @@ class X11WindowSystem final : public WindowSystem {
     }
   }
 
+  bool windowDestroyedByOthers() override { return watchedWindowGone; }
+
   // SDL destroys a window by first waiting for the server to report it unmapped, which it never
   // does for a window another program has destroyed already; for such a window the report is put
   // into the connection's queue here, where SDL finds it at once.
@@ -168,7 +214,6 @@ class X11WindowSystem final : public WindowSystem {
       unmapped.xunmap.window = watchedWindow;
       XPutBackEvent(display, &unmapped);
     }
-    watchedWindowGone = false;
     onWindowGone = nullptr;
     watchedWindow = 0;
     watchedDisplay = nullptr;

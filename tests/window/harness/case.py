@@ -119,6 +119,12 @@ class XProgramCase(unittest.TestCase):
             if not any(sprite):
                 raise RuntimeError(f"the {name} sprite is all black")
 
+    def setUp(self):
+        # A run may leave out cases by name (class.method), each for a reason it prints itself.
+        left_out = os.environ.get("SNAKE_LEAVE_OUT", "").split()
+        if any(self.id().endswith("." + name) for name in left_out):
+            self.skipTest("left out of this run by SNAKE_LEAVE_OUT")
+
     def turn_auto_repeat_on(self):
         """Whether held keys repeat now: the X server is told to repeat them; under Wayland the
         program repeats them itself, at the rate the compositor gives, which sway always does."""

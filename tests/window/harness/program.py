@@ -47,6 +47,21 @@ def changed_env(env, changes):
     return env
 
 
+def check_loaded_sdl(pid, driver):
+    """Reads which SDL the program with its window up has mapped. Where LD_LIBRARY_PATH swaps a
+    library under the program, its SDL must come from there; a run that writes SNAKE_SDL_REPORT
+    gets a line there, the driver whose window showed and the SDL libraries."""
+    libraries = procfs.mapped_files(pid, "libSDL")
+    folders = [os.path.realpath(f) for f in os.environ.get("LD_LIBRARY_PATH", "").split(":") if f]
+    sdl2 = [path for path in libraries if os.path.basename(path).startswith("libSDL2-")]
+    if folders and not any(os.path.dirname(path) in folders for path in sdl2):
+        raise AssertionError(f"the program loaded {sdl2}, not the SDL 2 in {folders}")
+    report = os.environ.get("SNAKE_SDL_REPORT")
+    if report:
+        with open(report, "a", encoding="utf-8") as out:
+            out.write(f"{driver} {' '.join(libraries)}\n")
+
+
 class Process:
     """The program started as command in the environment env, its standard error kept in a file
     or, with stderr_closed, not open at all; executable, when given, is the file run, and
@@ -109,6 +124,8 @@ class Program(Process):
         """Waits until the program's window is mapped. Without a window manager nobody hands out
         the focus, so then the keyboard is given to it here."""
         self.window = wait_until(self._find_window, what="the program's window to be mapped")
+        if not self.launcher:
+            check_loaded_sdl(self.proc.pid, "x11")
         if self.server.manager is None:
             self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
             self.d.sync()

@@ -21,7 +21,7 @@ import unittest
 
 from common.waiting import TIMEOUT, NotShown, wait_until
 
-from .program import Process, SnakePicture, changed_env
+from .program import Process, SnakePicture, changed_env, check_loaded_sdl
 from .wayland_keyboard import VirtualKeyboard
 from .xserver import SCREEN
 
@@ -283,6 +283,10 @@ class WaylandProgram(Process):
     def wait_for_window(self):
         """Waits until sway shows the program's window; sway gives a new window the keyboard."""
         self.window = wait_until(self._find_window, what="the program's window to be shown")
+        # A window that came through Xwayland would be one of X's.
+        if self.window.get("shell") != "xdg_shell":
+            raise AssertionError(f"the program's window is a {self.window.get('shell')} one")
+        check_loaded_sdl(self.proc.pid, "wayland")
         return self.window
 
     def _find_window(self):
