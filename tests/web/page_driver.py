@@ -7,6 +7,7 @@ read the same in all three; what lies beyond that interface (scripts run before 
 emulated screens and touches, switching scripts off) goes through the functions here, and an
 engine that cannot do it skips the test, saying so."""
 
+import argparse
 import atexit
 import contextlib
 import functools
@@ -17,6 +18,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -482,6 +484,18 @@ def use_engine(name):
     """Chooses the engine the browsers of this process are."""
     global engine
     engine = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[name]
+
+
+def command_line(parser=None):
+    """Reads the page tests' own options, --site and --engine, beside those parser has: takes the
+    engine and the site, and returns the options and the arguments left for unittest."""
+    parser = parser or argparse.ArgumentParser()
+    parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
+    args, rest = parser.parse_known_args()
+    use_engine(args.engine)
+    PageCase.site = os.path.abspath(args.site)
+    return args, [sys.argv[0]] + rest
 
 
 def require_engine():

@@ -9,10 +9,8 @@ PYTHONPATH=tools:tests/window /usr/bin/python3 tests/web/product_test.py --site 
     --engine firefox
 """
 
-import argparse
 import os
 import shutil
-import sys
 import tempfile
 import time
 import unittest
@@ -22,7 +20,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import page_driver
-from page_driver import ENGINES, PageCase, QuietHandler, cannot, serve, wait_until
+from page_driver import PageCase, QuietHandler, cannot, serve, wait_until
 from common.screen import GAME_CAPTION, HEAD_START, MENU_LINES
 
 ENDED_LINE = "Das Spiel ist beendet."
@@ -485,13 +483,8 @@ class Offline(ProductCase):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
-    parser.add_argument("--engine", choices=ENGINES, default="chromium")
-    args, rest = parser.parse_known_args()
-    page_driver.use_engine(args.engine)
-    PageCase.site = os.path.abspath(args.site)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    _, argv = page_driver.command_line()
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":

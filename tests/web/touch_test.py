@@ -8,9 +8,7 @@ WebKit:
 PYTHONPATH=tools /usr/bin/python3 tests/web/touch_test.py --site build-web/site --engine firefox
 """
 
-import argparse
 import os
-import sys
 import tempfile
 import time
 import unittest
@@ -20,8 +18,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import page_driver
-from page_driver import ENGINES, PageCase, serve, wait_until
-from common.screen import GAME_CAPTION, HEAD_START, MENU_LINES
+from page_driver import PageCase, serve, wait_until
+from common.screen import GAME_CAPTION, MENU_LINES
 
 ENDED_LINE = "Das Spiel ist beendet."
 # (width, height, device pixels per CSS pixel) of the phones emulated.
@@ -455,13 +453,8 @@ class Embedded(BrowserCase):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
-    parser.add_argument("--engine", choices=ENGINES, default="chromium")
-    args, rest = parser.parse_known_args()
-    page_driver.use_engine(args.engine)
-    PageCase.site = os.path.abspath(args.site)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    _, argv = page_driver.command_line()
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import page_driver
-from page_driver import (ENGINES, TIMEOUT, PageCase, QuietHandler, before_load,
+from page_driver import (TIMEOUT, PageCase, QuietHandler, before_load,
                          console_errors, forget, serve, start_browser, wait_until)
 from common.pictures import read_png
 from common.screen import (CELL, GAME_CAPTION, HEAD_START, MENU_LINES, SIZE, WHITE, cell_at,
@@ -682,14 +682,11 @@ class BrokenPage(unittest.TestCase):
 def main():
     global SITE, CONTRACT
     parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True, help="the folder tools/web.sh made")
     parser.add_argument("--contract", help="the contract's page that tools/web.sh --tests made")
-    parser.add_argument("--engine", choices=ENGINES, default="chromium")
-    args, rest = parser.parse_known_args()
-    page_driver.use_engine(args.engine)
-    SITE = PageCase.site = os.path.abspath(args.site)
+    args, argv = page_driver.command_line(parser)
+    SITE = PageCase.site
     CONTRACT = os.path.abspath(args.contract) if args.contract else None
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":

@@ -518,6 +518,10 @@ class KWinProgram(WaylandProgram):
         view = self.view()
         return view, "no window with the program's pid"
 
+    def check_native_window(self):
+        """KWin's description of a window names no shell; with SDL_VIDEODRIVER=wayland SDL has no
+        X to fall back on, and the library check that follows names the runtime."""
+
     def geometry(self):
         view = self.view()
         if view is None:

@@ -283,11 +283,14 @@ class WaylandProgram(Process):
     def wait_for_window(self):
         """Waits until sway shows the program's window; sway gives a new window the keyboard."""
         self.window = wait_until(self._find_window, what="the program's window to be shown")
-        # A window that came through Xwayland would be one of X's.
-        if self.window.get("shell") != "xdg_shell":
-            raise AssertionError(f"the program's window is a {self.window.get('shell')} one")
+        self.check_native_window()
         check_loaded_sdl(self.proc.pid, "wayland")
         return self.window
+
+    def check_native_window(self):
+        """Fails on a window that came through Xwayland, which sway names as one of X's."""
+        if self.window.get("shell") != "xdg_shell":
+            raise AssertionError(f"the program's window is a {self.window.get('shell')} one")
 
     def _find_window(self):
         view = self.view()
