@@ -73,11 +73,14 @@ class Target:
     def command(self):
         return [*self.launcher, self.exe]
 
+    def under_wine(self):
+        return bool(self.launcher) and os.path.basename(self.launcher[0]) == "wine"
+
     def end_session(self):
         """Ends what the launcher keeps running between programs: a Wine session keeps the
         screen size of the first X server it met, so each test server needs a session of its
         own."""
-        if self.launcher and os.path.basename(self.launcher[0]) == "wine":
+        if self.under_wine():
             subprocess.run(["wineserver", "--kill"], check=False)
             subprocess.run(["wineserver", "--wait"], check=False)
 
@@ -142,11 +145,15 @@ class XProgramCase(unittest.TestCase):
         return snake
 
     def wait_for_centred(self, snake):
-        """Waits until the window's outside is centred on the screen, where the program asks
-        for it; a manager may place it there only a moment after showing it."""
+        """Waits until the window is centred on the screen, where the program asks for it; a
+        manager may place it there only a moment after showing it. X's managers centre the
+        window's outside, title bar included; under Wine, Windows' frame is the manager's own
+        and the inside is what is centred."""
         screen_w, screen_h = self.SCREEN
         centred = ((screen_w - SIZE) // 2, (screen_h - SIZE) // 2)
-        wait_until(lambda: (snake.outer_corner() == centred, snake.outer_corner()),
+        corner = ((lambda: snake.geometry()[:2]) if self.target.under_wine()
+                  else snake.outer_corner)
+        wait_until(lambda: (tuple(corner()) == centred, corner()),
                    what=f"the window's corner at {centred}")
 
     def assert_exits(self, snake, status):
